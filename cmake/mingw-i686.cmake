@@ -1,0 +1,20 @@
+# Cross build for 32-bit Windows with MinGW-w64 (posix thread model), run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(KAVRIN_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER   ${KAVRIN_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KAVRIN_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER  ${KAVRIN_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KAVRIN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# zlib from libz-mingw-w64-dev, linked statically into every program.
+set(ZLIB_INCLUDE_DIR /usr/${KAVRIN_MINGW_PREFIX}/include)
+set(ZLIB_LIBRARY /usr/${KAVRIN_MINGW_PREFIX}/lib/libz.a)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
