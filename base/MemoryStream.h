@@ -3,11 +3,15 @@
 
 #include "base/Stream.h"
 
+#include <utility>
 #include <vector>
 
 class TMemoryStream : public TStream {
 public:
   TMemoryStream() = default;
+  TMemoryStream(TMemoryStream&& other) noexcept : FData(std::move(other.FData)), FPosition(other.FPosition) {
+    other.FPosition = 0;
+  }
 
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;

@@ -1,0 +1,118 @@
+#include "startup/StartupSequence.h"
+
+#include "startup/PayloadReader.h"
+#include "startup/PlayerState.h"
+#include "startup/ZlibInflate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+// Closes the mapping on every way out of start-up.
+class TMappingGuard {
+public:
+  explicit TMappingGuard(IStartupPlatform& platform) : FPlatform(platform) {}
+  TMappingGuard(const TMappingGuard&) = delete;
+  TMappingGuard& operator=(const TMappingGuard&) = delete;
+  ~TMappingGuard() { Close(); }
+  void Close() {
+    if (FOpen) {
+      FOpen = false;
+      FPlatform.CloseInstanceMapping();
+    }
+  }
+
+private:
+  IStartupPlatform& FPlatform;
+  bool FOpen = true;
+};
+
+enum class TBlockOutcome { Continue, StopByWarning };
+
+TBlockOutcome ApplyBlock(IStartupPlatform& platform, uint32_t type, TMemoryStream& data) {
+  switch (type) {
+    case btSettings: {
+      const auto n = static_cast<size_t>(std::min<int64_t>(data.Size(), sizeof PlayerSettings));
+      data.ReadBuffer(&PlayerSettings, static_cast<int64_t>(n));
+      break;
+    }
+    case btIcon:
+      platform.InstallIcon(data);
+      break;
+    case btCursor:
+      UseCustomCursor = 1;
+      platform.InstallCursor(data);
+      break;
+    case btFlashModule: {
+      TMemoryStream module;
+      InflateZlibStream(data, module);
+      module.SetPosition(0);
+      platform.SetFlashModule(module);
+      break;
+    }
+    case btWarning:
+      if (platform.InstalledFlashVersion() != 0)
+        break;
+      platform.ShowMessage(platform.AnsiToWide(std::string(reinterpret_cast<const char*>(data.Memory()),
+                                                           static_cast<size_t>(data.Size()))),
+                           kWarningCaption, true);
+      return TBlockOutcome::StopByWarning;
+    case btSplash:
+      platform.ShowSplash(data);
+      break;
+    case btMovieSize:
+      data.ReadBuffer(&MovieSize, sizeof MovieSize);
+      break;
+    default:
+      break;
+  }
+  return TBlockOutcome::Continue;
+}
+
+}  // namespace
+
+int RunStartup(IStartupPlatform& platform) {
+  const std::wstring name = platform.ExecutableFileName();
+  if (platform.CreateInstanceMapping(name)) {
+    platform.ShowMessage(kSecondInstanceText, kSecondInstanceCaption, false);
+    platform.CloseInstanceMapping();
+    return 0;
+  }
+  TMappingGuard mapping(platform);
+
+  try {
+    platform.InitializeApplication();
+    bool stoppedByWarning = false;
+    {
+      std::unique_ptr<TStream> file = platform.OpenExecutable();
+      UseCustomCursor = 0;
+      // The walk's own reads raise; they end start-up through the handler below.
+      struct TStop {};
+      try {
+        ReadPayload(*file, [&](uint32_t type, TMemoryStream& data) {
+          if (ApplyBlock(platform, type, data) == TBlockOutcome::StopByWarning)
+            throw TStop{};
+        });
+      } catch (const TStop&) {
+        stoppedByWarning = true;
+      }
+    }  // the executable file is closed here
+    if (stoppedByWarning)
+      return 0;
+
+    platform.SetMainFormOnTaskBar(false);
+    platform.SetApplicationTitle(kApplicationTitle);
+    platform.CreateMainWindow();
+    if (platform.HasSplash())
+      platform.WaitAndFreeSplash();
+    mapping.Close();
+    platform.RunMessageLoop();
+    return 0;
+  } catch (const std::exception& e) {
+    mapping.Close();
+    platform.ReportError(e.what());
+    return 1;
+  }
+}
