@@ -75,6 +75,9 @@ fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine-env: creating the Wine prefix in $WINEPREFIX" >&2
   wineboot -i >"$build_dir/wine/wineboot.log" 2>&1 || true
+  # Xvfb runs no window manager: let Wine draw captions and frames itself, so windows
+  # look (and measure) as on Windows.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$build_dir/wine/wineboot.log" 2>&1 || true
   wineserver -w
 fi
 
