@@ -66,14 +66,15 @@ TWin32StartupPlatform::TWin32StartupPlatform() : FExePath(ModulePath()) {
 
 TWin32StartupPlatform::~TWin32StartupPlatform() {
   CloseInstanceMapping();
-  if (FSplash)
-    DestroyWindow(FSplash);
+  FSplash.reset();
   if (FMainWindow && IsWindow(FMainWindow))
     DestroyWindow(FMainWindow);
   if (FBigIcon)
     DestroyIcon(FBigIcon);
   if (FSmallIcon)
     DestroyIcon(FSmallIcon);
+  if (FOleInitialized)
+    OleUninitialize();
 }
 
 std::wstring TWin32StartupPlatform::ExecutableFileName() {
@@ -98,6 +99,8 @@ void TWin32StartupPlatform::ShowMessage(const std::wstring& text, const std::wst
 }
 
 void TWin32StartupPlatform::InitializeApplication() {
+  // The one UI thread hosts an OLE control and decodes pictures with WIC.
+  FOleInitialized = SUCCEEDED(OleInitialize(nullptr));
   WNDCLASSEXW wc{sizeof wc};
   wc.lpfnWndProc = MainWindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -161,7 +164,15 @@ std::wstring TWin32StartupPlatform::AnsiToWide(const std::string& ansi) {
 }
 
 void TWin32StartupPlatform::ShowSplash(TMemoryStream& jpeg) {
-  // Filled in with the splash window.
+  auto splash = std::make_unique<TfrmSplash>(nullptr, jpeg);
+  splash->FormShow();
+  FSplash = std::move(splash);
+  // Process pending messages once, so the splash is on screen before the long work.
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 void TWin32StartupPlatform::SetMainFormOnTaskBar(bool) {}
@@ -187,8 +198,7 @@ bool TWin32StartupPlatform::HasSplash() { return FSplash != nullptr; }
 
 void TWin32StartupPlatform::WaitAndFreeSplash() {
   Sleep(kSplashWaitMs);  // blocks on purpose: the splash stays as last painted
-  DestroyWindow(FSplash);
-  FSplash = nullptr;
+  FSplash.reset();
 }
 
 void TWin32StartupPlatform::RunMessageLoop() {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "player/SplashWindow.h"
+
 #include <memory>
 #include <string>
 
@@ -40,7 +42,8 @@ private:
   HICON FBigIcon = nullptr;
   HICON FSmallIcon = nullptr;
   HWND FMainWindow = nullptr;
-  HWND FSplash = nullptr;
+  std::unique_ptr<TfrmSplash> FSplash;
+  bool FOleInitialized = false;
 };
 
 // Cursor number 1 of the screen's cursor table: the payload's cursor, or null.

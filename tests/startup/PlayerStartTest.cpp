@@ -7,6 +7,8 @@
 #include "startup/SettingsFields.h"
 
 #include <gtest/gtest.h>
+#include <wincodec.h>
+#include <wrl/client.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -89,6 +91,39 @@ std::string CursorFile() {
   for (int y = 0; y < 32; ++y)
     u32(y < 16 ? 0x0000FFFFu : 0xFFFFFFFFu);   // AND: transparent elsewhere
   return f;
+}
+
+// A JPEG of the given size in a flat colour, encoded with WIC.
+std::string JpegFile(UINT width, UINT height) {
+  using Microsoft::WRL::ComPtr;
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  ComPtr<IWICImagingFactory> factory;
+  EXPECT_HRESULT_SUCCEEDED(
+      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)));
+  ComPtr<IStream> memory;
+  CreateStreamOnHGlobal(nullptr, TRUE, &memory);
+  ComPtr<IWICBitmapEncoder> encoder;
+  factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr, &encoder);
+  encoder->Initialize(memory.Get(), WICBitmapEncoderNoCache);
+  ComPtr<IWICBitmapFrameEncode> frame;
+  encoder->CreateNewFrame(&frame, nullptr);
+  frame->Initialize(nullptr);
+  frame->SetSize(width, height);
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  frame->SetPixelFormat(&format);
+  std::string pixels(size_t(width) * height * 3, '\x60');
+  frame->WritePixels(height, width * 3, UINT(pixels.size()), reinterpret_cast<BYTE*>(pixels.data()));
+  frame->Commit();
+  encoder->Commit();
+  STATSTG stat{};
+  memory->Stat(&stat, STATFLAG_NONAME);
+  std::string data(size_t(stat.cbSize.QuadPart), '\0');
+  LARGE_INTEGER zero{};
+  memory->Seek(zero, STREAM_SEEK_SET, nullptr);
+  ULONG got = 0;
+  memory->Read(data.data(), ULONG(data.size()), &got);
+  EXPECT_GT(got, 100u);
+  return data;
 }
 
 std::set<fs::path> FilesIn(const fs::path& folder) {
@@ -194,6 +229,27 @@ TEST_F(PlayerStart, ACursorBlockLeavesNoFileAnywhere) {
   EXPECT_EQ(player.WaitForExit(), 0u);
 }
 
+TEST_F(PlayerStart, ASplashWiderThanTheScreenIsExactlyScreenWide) {
+  AppendSettingsWithTitle("Splashed");
+  const int screenW = GetSystemMetrics(SM_CXSCREEN);
+  Append(btSplash, JpegFile(UINT(screenW + 320), 200));
+  Finish();
+  TPlayerProcess player(Exe);
+  HWND splash = player.WaitForWindow(L"TfrmSplash", L"");
+  ASSERT_TRUE(splash) << "no splash window";
+  RECT rc;
+  GetWindowRect(splash, &rc);
+  EXPECT_EQ(rc.right - rc.left, screenW);
+  EXPECT_EQ(rc.bottom - rc.top, 200);
+  EXPECT_TRUE(GetWindowLongW(splash, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  // The player window follows once the splash wait is over.
+  HWND wnd = player.WaitForWindow(L"", L"Splashed");
+  ASSERT_TRUE(wnd);
+  EXPECT_FALSE(IsWindow(splash));
+  PostMessageW(wnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(player.WaitForExit(), 0u);
+}
+
 TEST_F(PlayerStart, BrokenPayloadsEndWithTheErrorMessageExitOneAndNoWindow) {
   struct TCase {
     const char* Name;
@@ -218,6 +274,13 @@ TEST_F(PlayerStart, BrokenPayloadsEndWithTheErrorMessageExitOneAndNoWindow) {
          t.Finish();
        },
        L"points before the start of the file"},
+      {"undecodable splash",
+       [](PlayerStart& t) {
+         t.AppendSettingsWithTitle("Broken");
+         t.Append(btSplash, "\xFF\xD8 not really a JPEG");
+         t.Finish();
+       },
+       L"splash picture cannot be decoded"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
