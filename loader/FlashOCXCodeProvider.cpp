@@ -1,6 +1,8 @@
 #include "loader/FlashOCXCodeProvider.h"
 
-#include "base/MemoryStream.h"
+#include "base/HandleStream.h"
+#include "loader/FlashOCXLoader.h"
+#include "loader/ImageResource.h"
 #include "loader/PEImage.h"
 
 #include <stdexcept>
@@ -47,7 +49,7 @@ bool ReadRegisteredFlashOCXPath(std::wstring& path) {
   return true;
 }
 
-TMemoryStream* PendingImage = nullptr;
+HMODULE UrlMonModule = nullptr;
 
 }  // namespace
 
@@ -70,31 +72,116 @@ uint32_t GetInstalledFlashOCXVersion() {
   return PackVersion(fixed->dwProductVersionMS, fixed->dwProductVersionLS);
 }
 
-void SetFlashOCXCodeFromStream(TStream& stream) {
-  auto image = new TMemoryStream;
+uint32_t GetFlashVersionFromImage(const void* image) {
+  const void* data = nullptr;
+  DWORD size = 0;
+  if (!FindImageResource(image, 16, MAKEINTRESOURCEA(1), data, size))
+    return 0;
+  return VersionFromVersionResource(static_cast<const uint8_t*>(data), size);
+}
+
+TFlashOCXCodeProviderBasedOnStream::TFlashOCXCodeProviderBasedOnStream(TStream* AStream) {
+  if (AStream)
+    LoadFromStream(*AStream);
+}
+
+TFlashOCXCodeProviderBasedOnStream::~TFlashOCXCodeProviderBasedOnStream() = default;
+
+void TFlashOCXCodeProviderBasedOnStream::LoadFromStream(TStream& stream) noexcept {
   try {
-    image->LoadFromStream(stream);
+    auto loader = std::make_unique<TFlashOCXLoader>();
+    loader->Create(stream);
+    FlashOCXLoader = std::move(loader);
+    pDllGetClassObjectFunction =
+        reinterpret_cast<TDllGetClassObject>(FlashOCXLoader->GetProcAddress("DllGetClassObject"));
+    dwFlashVersion = GetFlashVersionFromImage(reinterpret_cast<const void*>(FlashOCXLoader->hModule));
   } catch (...) {
+    // An unusable module leaves the provider empty; the host then has no component.
   }
-  delete PendingImage;
-  PendingImage = image;
+}
+
+uintptr_t TFlashOCXCodeProviderBasedOnStream::ModuleBase() const {
+  return FlashOCXLoader ? FlashOCXLoader->hModule : 0;
+}
+
+HRESULT TFlashOCXCodeProviderBasedOnStream::CreateInstance(REFIID iid, void** pv) {
+  if (!pv)
+    return E_POINTER;
+  *pv = nullptr;
+  if (!pDllGetClassObjectFunction)
+    return E_FAIL;
+  try {
+    IClassFactory* factory = nullptr;
+    if (pDllGetClassObjectFunction(CLSID_FlashOCX, IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK ||
+        !factory)
+      return E_FAIL;
+    const HRESULT hr = factory->CreateInstance(nullptr, iid, pv);
+    factory->Release();
+    return hr;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+TFlashOCXCodeProviderBasedOnSystemInstalledOCX::TFlashOCXCodeProviderBasedOnSystemInstalledOCX() {
+  std::wstring path;
+  if (!ReadRegisteredFlashOCXPath(path))
+    return;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return;
+  {
+    THandleStream stream(file);
+    LoadFromStream(stream);
+  }
+  CloseHandle(file);
+}
+
+void SetFlashOCXCodeFromStream(TStream& stream) {
+  // The old module is detached and unloaded before the new one is laid out.
+  delete FlashOCXCodeProvider;
+  FlashOCXCodeProvider = nullptr;
+  FlashOCXCodeProvider = new TFlashOCXCodeProviderBasedOnStream(&stream);
 }
 
 void FlashOCXUnitInit() {
-  HMODULE urlmon = LoadLibraryW(L"urlmon.dll");
-  if (!urlmon)
-    throw std::runtime_error("LoadLibrary(urlmon.dll) failed");
-  UrlMonCreateURLMoniker =
-      reinterpret_cast<TCreateURLMonikerFunction>(GetProcAddress(urlmon, "CreateURLMoniker"));
-  if (!UrlMonCreateURLMoniker)
-    throw std::runtime_error("GetProcAddress(CreateURLMoniker) failed");
-  UrlMonRegisterBindStatusCallback =
-      reinterpret_cast<TRegisterBindStatusCallbackFunction>(GetProcAddress(urlmon, "RegisterBindStatusCallback"));
-  if (!UrlMonRegisterBindStatusCallback)
-    throw std::runtime_error("GetProcAddress(RegisterBindStatusCallback) failed");
+  // The redirections' objects come first: the registered module's entry point, run
+  // when the provider maps it, may already register classes or load cursors.
+  ClassNameMap = new TMapString2String;
+  WaveOutOpenLock = new TCriticalSection;
+  SavedCursors = new TSavedCursors;
+  try {
+    FlashOCXCodeProvider = new TFlashOCXCodeProviderBasedOnSystemInstalledOCX;
+    UrlMonModule = LoadLibraryW(L"urlmon.dll");
+    if (!UrlMonModule)
+      throw std::runtime_error("LoadLibrary(urlmon.dll) failed");
+    UrlMonCreateURLMoniker =
+        reinterpret_cast<TCreateURLMonikerFunction>(GetProcAddress(UrlMonModule, "CreateURLMoniker"));
+    if (!UrlMonCreateURLMoniker)
+      throw std::runtime_error("GetProcAddress(CreateURLMoniker) failed");
+    UrlMonRegisterBindStatusCallback = reinterpret_cast<TRegisterBindStatusCallbackFunction>(
+        GetProcAddress(UrlMonModule, "RegisterBindStatusCallback"));
+    if (!UrlMonRegisterBindStatusCallback)
+      throw std::runtime_error("GetProcAddress(RegisterBindStatusCallback) failed");
+  } catch (...) {
+    FlashOCXUnitFinal();
+    throw;
+  }
 }
 
 void FlashOCXUnitFinal() {
-  delete PendingImage;
-  PendingImage = nullptr;
+  // The module is detached first: its entry point may still use the objects below.
+  delete FlashOCXCodeProvider;
+  FlashOCXCodeProvider = nullptr;
+  delete ClassNameMap;
+  ClassNameMap = nullptr;
+  delete WaveOutOpenLock;
+  WaveOutOpenLock = nullptr;
+  UrlMonCreateURLMoniker = nullptr;
+  UrlMonRegisterBindStatusCallback = nullptr;
+  if (UrlMonModule)
+    FreeLibrary(UrlMonModule);
+  UrlMonModule = nullptr;
+  delete SavedCursors;
+  SavedCursors = nullptr;
 }
