@@ -12,16 +12,26 @@ int64_t TStream::Size() {
 
 void TStream::SetSize(int64_t) { throw EStreamError("stream size cannot be changed"); }
 
+// The offset in the message is worked out only after a short transfer, so streams that
+// cannot tell their position (write-only adapters) still take whole-buffer transfers.
+static std::string OffsetText(TStream& stream, int64_t moved) {
+  try {
+    return " at offset " + std::to_string(stream.Position() - moved);
+  } catch (const EStreamError&) {
+    return "";
+  }
+}
+
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-  const int64_t at = Position();
-  if (count < 0 || Read(buffer, count) != count)
-    throw EReadError("stream read error: " + std::to_string(count) + " bytes at offset " + std::to_string(at));
+  const int64_t moved = count < 0 ? 0 : Read(buffer, count);
+  if (count < 0 || moved != count)
+    throw EReadError("stream read error: " + std::to_string(count) + " bytes" + OffsetText(*this, moved));
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  const int64_t at = Position();
-  if (count < 0 || Write(buffer, count) != count)
-    throw EWriteError("stream write error: " + std::to_string(count) + " bytes at offset " + std::to_string(at));
+  const int64_t moved = count < 0 ? 0 : Write(buffer, count);
+  if (count < 0 || moved != count)
+    throw EWriteError("stream write error: " + std::to_string(count) + " bytes" + OffsetText(*this, moved));
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {

@@ -1,0 +1,209 @@
+#include "content/ContentProvider.h"
+
+#include <utility>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// Every notification announces one complete chunk: first and last at once.
+constexpr DWORD kDataNotificationFlags = BSCF_FIRSTDATANOTIFICATION | BSCF_LASTDATANOTIFICATION;
+
+HRESULT NotifyData(IBindStatusCallback* callback, IStream* stream, DWORD size) {
+  FORMATETC format = {0, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM};
+  STGMEDIUM medium = {};
+  medium.tymed = TYMED_ISTREAM;
+  medium.pstm = stream;
+  medium.pUnkForRelease = nullptr;
+  return callback->OnDataAvailable(kDataNotificationFlags, size, &format, &medium);
+}
+
+void SeekToStart(IStream* stream) {
+  LARGE_INTEGER zero = {};
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+}
+
+}  // namespace
+
+// --- TContentProvider ---------------------------------------------------------------
+
+TContentProvider::TContentProvider() {
+  // A failure leaves no buffer; early writes then report nothing written.
+  CreateStreamOnHGlobal(nullptr, TRUE, &m_pPreSavedData);
+}
+
+TContentProvider::~TContentProvider() = default;
+
+ComPtr<IContentProvider> TContentProvider::Create(ComPtr<IStream>& AStream) {
+  ComPtr<IContentProvider> provider = new TContentProvider();
+  AStream = new TContentProviderStream(provider.Get());
+  return provider;
+}
+
+HRESULT STDMETHODCALLTYPE TContentProvider::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv)
+    return E_POINTER;
+  TCriticalSectionLock lock(m_cs);
+  *ppv = nullptr;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IContentProvider)) {
+    *ppv = static_cast<IContentProvider*>(this);
+    ++m_nRefCount;
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE TContentProvider::AddRef() {
+  TCriticalSectionLock lock(m_cs);
+  return static_cast<ULONG>(++m_nRefCount);
+}
+
+ULONG STDMETHODCALLTYPE TContentProvider::Release() {
+  LONG count;
+  {
+    TCriticalSectionLock lock(m_cs);
+    count = --m_nRefCount;
+  }
+  if (count == 0)
+    delete this;
+  return static_cast<ULONG>(count);
+}
+
+void TContentProvider::StartBinding(IBindStatusCallback* callback) {
+  if (!m_bStartBindingCalled) {
+    callback->OnStartBinding(0, nullptr);
+    m_bStartBindingCalled = true;
+  }
+}
+
+HRESULT STDMETHODCALLTYPE TContentProvider::SetBindStatusCallback(IBindStatusCallback* pBindStatusCallback) {
+  TCriticalSectionLock lock(m_cs);
+  m_pBindStatusCallback = pBindStatusCallback;
+  // A local reference: the component may re-enter us from inside a notification.
+  ComPtr<IBindStatusCallback> callback = m_pBindStatusCallback;
+  // Replay once; the buffer is gone after the first replay.
+  if (!callback || !m_bDataSaved || !m_pPreSavedData)
+    return S_OK;
+  StartBinding(callback.Get());
+  ComPtr<IStream> data = std::move(m_pPreSavedData);
+  SeekToStart(data.Get());
+  NotifyData(callback.Get(), data.Get(), m_dwSizeOfPreSavedData);  // result not looked at
+  data.Reset();
+  if (m_bEndOfData)
+    callback->OnStopBinding(S_OK, nullptr);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TContentProvider::IsDataSaved() {
+  TCriticalSectionLock lock(m_cs);
+  return m_bDataSaved ? S_OK : S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE TContentProvider::EndOfData() {
+  TCriticalSectionLock lock(m_cs);
+  m_bEndOfData = true;
+  ComPtr<IBindStatusCallback> callback = m_pBindStatusCallback;
+  // A provider that never received a write sends nothing at all.
+  if (m_bDataSaved && callback) {
+    StartBinding(callback.Get());
+    callback->OnStopBinding(S_OK, nullptr);
+  }
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TContentProvider::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
+  // Memory streams refuse a null buffer even for 0 bytes; an empty write still counts.
+  static const BYTE kNoBytes = 0;
+  if (!pv && cb == 0)
+    pv = &kNoBytes;
+  TCriticalSectionLock lock(m_cs);
+  m_bDataSaved = true;
+  if (pcbWritten)
+    *pcbWritten = 0;
+  ComPtr<IBindStatusCallback> callback = m_pBindStatusCallback;
+  if (!callback) {
+    if (!m_pPreSavedData)
+      return S_OK;
+    ULONG written = 0;
+    m_pPreSavedData->Write(pv, cb, &written);
+    m_dwSizeOfPreSavedData += written;
+    if (pcbWritten)
+      *pcbWritten = written;
+    return S_OK;
+  }
+
+  StartBinding(callback.Get());
+  ComPtr<IStream> chunk;
+  ULONG written = 0;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &chunk)) || FAILED(chunk->Write(pv, cb, &written)))
+    return S_OK;  // nothing could be offered: 0 written
+  SeekToStart(chunk.Get());
+  if (NotifyData(callback.Get(), chunk.Get(), written) == S_OK && pcbWritten)
+    *pcbWritten = written;
+  return S_OK;
+}
+
+// --- TContentProviderStream ---------------------------------------------------------
+
+TContentProviderStream::TContentProviderStream(IContentProvider* provider) : m_pContentProvider(provider) {}
+
+TContentProviderStream::~TContentProviderStream() {
+  if (m_pContentProvider)
+    m_pContentProvider->EndOfData();
+}
+
+HRESULT STDMETHODCALLTYPE TContentProviderStream::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv)
+    return E_POINTER;
+  TCriticalSectionLock lock(m_cs);
+  *ppv = nullptr;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IStream)) {
+    *ppv = static_cast<IStream*>(this);
+    ++m_nRefCount;
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE TContentProviderStream::AddRef() {
+  TCriticalSectionLock lock(m_cs);
+  return static_cast<ULONG>(++m_nRefCount);
+}
+
+ULONG STDMETHODCALLTYPE TContentProviderStream::Release() {
+  LONG count;
+  {
+    TCriticalSectionLock lock(m_cs);
+    count = --m_nRefCount;
+  }
+  if (count == 0)
+    delete this;
+  return static_cast<ULONG>(count);
+}
+
+// Not under the stream's lock: the provider serialises writes itself.
+HRESULT STDMETHODCALLTYPE TContentProviderStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
+  return m_pContentProvider->Write(pv, cb, pcbWritten);
+}
+
+HRESULT STDMETHODCALLTYPE TContentProviderStream::Read(void*, ULONG, ULONG*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE TContentProviderStream::Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE TContentProviderStream::SetSize(ULARGE_INTEGER) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE TContentProviderStream::CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
+                                                         ULARGE_INTEGER*) {
+  return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE TContentProviderStream::Commit(DWORD) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE TContentProviderStream::Revert() { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE TContentProviderStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) {
+  return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE TContentProviderStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) {
+  return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE TContentProviderStream::Stat(STATSTG*, DWORD) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE TContentProviderStream::Clone(IStream** ppstm) {
+  if (ppstm)
+    *ppstm = nullptr;
+  return E_NOTIMPL;
+}
