@@ -1,10 +1,23 @@
 #include "startup/UnitSequence.h"
 
+#include "content/ContentManager.h"
+#include "loader/ContentHooks.h"
 #include "loader/FlashOCXCodeProvider.h"
 
 #include <cstddef>
 
 namespace {
+
+// The module's redirected CreateURLMoniker and CreateFileA reach the content manager.
+HRESULT ManagerCreateMoniker(IMoniker* mkCtx, LPCWSTR url, IMoniker** mk) {
+  return ContentManager->CreateMoniker(mkCtx, url, mk);
+}
+HANDLE ManagerCreateFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
+                         DWORD flags, HANDLE templateFile) {
+  return ContentManager->CreateFile(name, access, share, sa, disposition, flags, templateFile);
+}
+void ContentHooksInit() { SetContentHooks(ManagerCreateMoniker, ManagerCreateFile); }
+void ContentHooksFinal() { SetContentHooks(nullptr, nullptr); }
 
 struct TUnit {
   const char* Name;
@@ -14,6 +27,8 @@ struct TUnit {
 
 // In start order; finalised from the last to the first.
 constexpr TUnit kUnits[] = {
+    {"ContentManager", ContentManagerUnitInit, ContentManagerUnitFinal},
+    {"ContentHooks", ContentHooksInit, ContentHooksFinal},
     {"FlashOCXCodeProvider", FlashOCXUnitInit, FlashOCXUnitFinal},
 };
 
