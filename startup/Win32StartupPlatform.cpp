@@ -1,6 +1,7 @@
 #include "startup/Win32StartupPlatform.h"
 
 #include "base/HandleStream.h"
+#include "base/Win32Helpers.h"
 #include "loader/FlashOCXCodeProvider.h"
 #include "startup/IconFile.h"
 #include "startup/PlayerState.h"
@@ -15,18 +16,6 @@ namespace {
 
 constexpr wchar_t kMainWindowClass[] = L"KavrinPlayerWindow";
 constexpr wchar_t kDefaultCaption[] = L"Zelkor Flash Player";
-
-std::wstring ModulePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
 
 std::wstring Utf8ToWide(const std::string& text) {
   const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
@@ -56,7 +45,7 @@ LRESULT CALLBACK MainWindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-TWin32StartupPlatform::TWin32StartupPlatform() : FExePath(ModulePath()) {
+TWin32StartupPlatform::TWin32StartupPlatform() : FExePath(ModuleFileName()) {
   // Until the title is set, the application is known by its file's base name.
   const auto slash = FExePath.find_last_of(L"\\/");
   FTitle = FExePath.substr(slash == std::wstring::npos ? 0 : slash + 1);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "base/Win32Helpers.h"
 #endif
 
 std::wstring ExePathToKeyName(const std::wstring& path) {
@@ -19,34 +19,6 @@ std::wstring WindowPositionKeyPath(const std::wstring& exePath) {
 #ifdef _WIN32
 
 namespace {
-
-std::wstring OwnExecutablePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-class TRegKey {
-public:
-  TRegKey() = default;
-  TRegKey(const TRegKey&) = delete;
-  TRegKey& operator=(const TRegKey&) = delete;
-  ~TRegKey() {
-    if (FKey)
-      RegCloseKey(FKey);
-  }
-  HKEY* put() { return &FKey; }
-  HKEY get() const { return FKey; }
-
-private:
-  HKEY FKey = nullptr;
-};
 
 void ReadDword(HKEY key, const wchar_t* name, int& value) {
   DWORD type = 0, data = 0, size = sizeof data;
@@ -77,9 +49,9 @@ void SaveWindowPosition(const std::wstring& exePath, int left, int top) {
 }
 
 std::pair<int, int> LoadWindowPosition(std::pair<int, int> defaults) {
-  return LoadWindowPosition(OwnExecutablePath(), defaults);
+  return LoadWindowPosition(ModuleFileName(), defaults);
 }
 
-void SaveWindowPosition(int left, int top) { SaveWindowPosition(OwnExecutablePath(), left, top); }
+void SaveWindowPosition(int left, int top) { SaveWindowPosition(ModuleFileName(), left, top); }
 
 #endif
