@@ -158,3 +158,19 @@ TEST(MyMoniker, CreateMonikerClearsAndAlwaysSucceeds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContentManagerUnit, RestartGivesAFreshManager) {
+  ContentManagerUnitFinal();
+  EXPECT_EQ(ContentManager, nullptr);
+  EXPECT_EQ(PlatformCreateURLMoniker, nullptr);
+  ContentManagerUnitFinal();  // a second end does nothing
+  ContentManagerUnitInit();
+  ASSERT_NE(ContentManager, nullptr);
+  EXPECT_NE(PlatformCreateURLMoniker, nullptr);
+  EXPECT_NE(PlatformRegisterBindStatusCallback, nullptr);
+  EXPECT_EQ(ContentManager->MakeContentURL(), FormatContentURL(1)) << "the first URL of a manager has id 1";
+}
+
+}  // namespace
