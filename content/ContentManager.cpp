@@ -220,7 +220,12 @@ HRESULT TContentManager::CreateMoniker(IMoniker* MkCtx, LPCWSTR szURL, IMoniker*
   if (!mk)
     return E_POINTER;
   *mk = nullptr;
-  *mk = TMyMoniker::Create(MkCtx, szURL ? std::wstring(szURL) : std::wstring()).Detach();
+  // Called from the component through its redirected import: nothing may escape.
+  try {
+    *mk = TMyMoniker::Create(MkCtx, szURL ? std::wstring(szURL) : std::wstring()).Detach();
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 
@@ -233,15 +238,21 @@ HANDLE TContentManager::CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWO
   DebugTrace("TContentManager.CreateFile: %s", lpFileName);
   int32_t id = 0;
   std::wstring path;
-  if (lpFileName && ParseContentURL(AnsiToWide(lpFileName), id, path)) {
-    if (ComPtr<IFlashPlayerControlBase> control = FindControl(id)) {
-      std::wstring name = GetControlBasePath(control.Get()) + L"\\" + path;
-      std::replace(name.begin(), name.end(), L'/', L'\\');
-      const std::string ansiName = WideToAnsi(name);
-      DebugTrace("TContentManager.CreateFile, new path: %s", ansiName.c_str());
-      handle = ::CreateFileA(ansiName.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
-                             dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile);
+  // Called from the component through its redirected import: a failure to map the
+  // name (even out of memory) leaves only the name asked for.
+  try {
+    if (lpFileName && ParseContentURL(AnsiToWide(lpFileName), id, path)) {
+      if (ComPtr<IFlashPlayerControlBase> control = FindControl(id)) {
+        std::wstring name = GetControlBasePath(control.Get()) + L"\\" + path;
+        std::replace(name.begin(), name.end(), L'/', L'\\');
+        const std::string ansiName = WideToAnsi(name);
+        DebugTrace("TContentManager.CreateFile, new path: %s", ansiName.c_str());
+        handle = ::CreateFileA(ansiName.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
+                               dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile);
+      }
     }
+  } catch (...) {
+    handle = INVALID_HANDLE_VALUE;
   }
   if (handle == INVALID_HANDLE_VALUE)
     handle = ::CreateFileA(lpFileName, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,

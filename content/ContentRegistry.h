@@ -76,7 +76,7 @@ public:
       auto& list = m_ListOfFlashPlayerControlIdPair;
       for (auto it = list.end(); it != list.begin();) {
         --it;
-        if (it->m_FlashPlayerControl == control) {
+        if (Identity(it->m_FlashPlayerControl) == Identity(control)) {
           removed.push_back(std::move(*it));
           it = list.erase(it);
         }
@@ -106,6 +106,16 @@ public:
   }
 
 private:
+  // The object a reference points at. COM pointers have no equality of their own (WRL's
+  // ComPtr compares only as booleans), so identity is taken from the raw pointer.
+  template <class TRef>
+  static const void* Identity(const TRef& ref) {
+    if constexpr (requires { ref.Get(); })
+      return ref.Get();
+    else
+      return ref.get();
+  }
+
   mutable std::mutex m_Lock;
   int32_t m_nNextId = 1;
   std::vector<TURLContentProviderPair> m_ListOfURLContentProviderPair;
