@@ -452,6 +452,20 @@ void TForm::Dispatch(TMessage& m) {
     case FM_RELEASE:
       TComponent::Free(this);
       return;
+    case WM_QUERYNEWPALETTE: {
+      // The palette query: the first control that realizes one answers.
+      std::function<bool(TWinControl*)> ask = [&](TWinControl* parent) {
+        for (int i = 0; i < parent->ControlCount(); ++i)
+          if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)))
+            if (w->PaletteChanged(true) || ask(w)) return true;
+        return false;
+      };
+      if (ask(this)) {
+        m.Result = 1;
+        return;
+      }
+      break;
+    }
   }
   TWinControl::Dispatch(m);
 }
