@@ -7,14 +7,21 @@
 
 tDebugger* GlobalDebugger = nullptr;
 
+namespace {
+std::unique_ptr<tDebugger> TheDebugger;
+}
+
 void DebuggerUnitInit() {
-  if (!GlobalDebugger)
-    GlobalDebugger = new tDebugger();
+  if (!TheDebugger) {
+    TheDebugger = std::make_unique<tDebugger>();
+    GlobalDebugger = TheDebugger.get();
+  }
 }
 
 void DebuggerUnitFinal() {
-  delete GlobalDebugger;
-  GlobalDebugger = nullptr;
+  if (GlobalDebugger == TheDebugger.get())
+    GlobalDebugger = nullptr;
+  TheDebugger.reset();
 }
 
 tDebugger::tDebugger() : FList(std::make_unique<std::vector<tLine>>()) {}

@@ -32,6 +32,8 @@ public:
   // Becomes a view of ASize bytes at AData, freeing an owned buffer first. A non-empty
   // view starts at position 0, bit 8, data rest 0; an empty one keeps those values.
   bool Assign(void* AData, uint32_t ASize);
+  // An empty view: no memory, position 0, bit 8, data rest 0.
+  void MakeEmptyView();
   bool AutoDispose() const { return FMaster; }
   // Only true -> false has an effect: the caller takes the buffer over (free() it).
   void SetAutoDispose(bool Value);
@@ -141,7 +143,6 @@ public:
 
 private:
   void AddRest(int64_t delta);  // saturating: the rest never wraps
-  void MakeEmptyView();
   void Advance(uint32_t bits);  // the cursor step of a successful bit read or write
 
   uint8_t* FBuf = nullptr;
