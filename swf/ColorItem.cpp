@@ -52,7 +52,7 @@ void tColorItem::SetRGB(const tRGBRec& v) {
   FHasAlpha = false;
 }
 
-uint32_t tColorItem::RGBA() const {
+uint32_t tColorItem::GetRGBA() const {
   return uint32_t(FRed) | uint32_t(FGreen) << 8 | uint32_t(FBlue) << 16 | uint32_t(FAlpha) << 24;
 }
 

@@ -29,10 +29,11 @@ public:
   void SetGreen(uint8_t v) { FGreen = v; }
   void SetBlue(uint8_t v) { FBlue = v; }
   void SetAlpha(uint8_t v) { FAlpha = v; }
-  tRGBRec RGB() const { return {FRed, FGreen, FBlue}; }
+  tRGBRec GetRGB() const { return {FRed, FGreen, FBlue}; }
   void SetRGB(const tRGBRec& v);  // also drops the alpha
+  // RGB and RGBA are spelled Get/Set: windows.h defines RGB as a macro.
   // Red | Green << 8 | Blue << 16 | Alpha << 24
-  uint32_t RGBA() const;
+  uint32_t GetRGBA() const;
   void SetRGBA(const tRGBARec& v);  // also sets HasAlpha
   // The platform colour word Red + Green * 256 + Blue * 65536. Writing a value with any
   // of its top 8 bits set resolves a system colour first.

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #ifdef _WIN32
-#include <windows.h>
+// The values without all of windows.h (LONG is long there).
+typedef long HRESULT;
+#include <winerror.h>
 #else
 typedef int32_t HRESULT;
 #ifndef S_OK

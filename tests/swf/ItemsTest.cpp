@@ -91,7 +91,7 @@ TEST(Items, ColourStyles) {
   EXPECT_EQ(col.Color(), 1 + 2 * 256 + 3 * 65536);
   col.SetRGBA({9, 8, 7, 6});
   EXPECT_TRUE(col.HasAlpha());
-  EXPECT_EQ(col.RGBA(), 0x06070809u);
+  EXPECT_EQ(col.GetRGBA(), 0x06070809u);
   col.SetRGB({1, 1, 1});
   EXPECT_FALSE(col.HasAlpha());
   col.SetColor(0x00332211);
