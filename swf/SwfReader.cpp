@@ -263,8 +263,10 @@ TSwfReader2::tTake TSwfReader2::TakeHeader(uint16_t& tagID, bool& bigTag) {
     if (FFileProperties.Compressed)
       return SkipCompressed(rest);
     const int64_t target = SourcePosition() + static_cast<int64_t>(rest);
-    if (target > FFileProperties.Size)
+    if (target > FFileProperties.Size) {
+      FSourceStream->Seek(0, TSeekOrigin::soEnd);  // the data ended inside the sprite
       return tTake::End;
+    }
     FSourceStream->SetPosition(target);
     return tTake::Taken;
   }
@@ -272,8 +274,10 @@ TSwfReader2::tTake TSwfReader2::TakeHeader(uint16_t& tagID, bool& bigTag) {
   // A body that cannot be complete before the end of an uncompressed movie never
   // will be: do not buffer the rest of the movie waiting for it.
   if (!FFileProperties.Compressed &&
-      header + length > unread + static_cast<uint64_t>(std::max<int64_t>(0, FFileProperties.Size - SourcePosition())))
+      header + length > unread + static_cast<uint64_t>(std::max<int64_t>(0, FFileProperties.Size - SourcePosition()))) {
+    FSourceStream->Seek(0, TSeekOrigin::soEnd);  // as if read to the end: the scan is complete
     return tTake::End;
+  }
   if (header + length > unread)
     return tTake::NeedMore;
   FIntStream.Assign(FWorkData + FCurWork, static_cast<uint32_t>(unread > 0xFFFFFFFFu ? 0xFFFFFFFFu : unread));

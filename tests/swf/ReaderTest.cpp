@@ -148,6 +148,13 @@ TEST(Reader, HostileLongLengthIsNotAllocated) {
   EXPECT_EQ(AllTags(r, &last).size(), 1u);
   EXPECT_EQ(last, S_FALSE);
   EXPECT_LT(r.PeakWorkBufferSize(), 4u * TSwfReader2::kChunkSize);
+
+  // Early in a movie of several chunks: the scan still ends complete, unbuffered.
+  auto big = Mem(Basic().Tag(stagShowFrame, {}).Raw({0x3F, 0x03, 0xFF, 0xFF, 0xFF, 0x7F}).Raw(Noise(5 * TSwfReader2::kChunkSize)).Build(false));
+  TSwfReader2 r2;
+  ASSERT_EQ(r2.Open(big.get(), true), S_OK);
+  EXPECT_TRUE(r2.FileProperties().IsParsed);
+  EXPECT_LT(r2.PeakWorkBufferSize(), 2u * TSwfReader2::kChunkSize);
 }
 
 TEST(Reader, SpritesLargerThanAChunkAreSkipped) {
