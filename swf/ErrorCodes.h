@@ -1,0 +1,55 @@
+// The diagnostic codes of the SWF library and the names of the log levels.
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t {
+  SWF_ERR_BASE = 0x8000,
+  SWF_ERR_REST_TOO_LARGE = 0x8000,
+  SWF_ERR_READ_MORE_THAN_FILE = 0x8001,
+  SWF_ERR_CANT_DECOMPRESS = 0x8002,
+  SWF_ERR_COMPRESSED_NO_FLAG = 0x8003,
+  SWF_ERR_NO_INTERNAL_SIZE = 0x8004,
+  SWF_ERR_BAD_COMPRESSION_FLAG = 0x8005,
+  SWF_ERR_BAD_HEADER = 0x8006,
+  SWF_ERR_CANT_READ_TAG = 0x8007,
+  SWF_ERR_UNKNOWN = 0x8008,
+  SWF_ERR_BAD_RESERVED = 0x8009,
+  SWF_ERR_DUMP_CUT = 0x800A,
+  SWF_ERR_ZLIB_OUTESTIMATE = 0x800B,
+  SWF_ERR_NOT_ASSIGNED = 0x800C,
+  SWF_ERR_FILE_CORRUPTED = 0x800D,
+  SWF_ERR_BAD_VERSION = 0x800E,
+  SWF_ERR_BAD_PARAMETER = 0x800F,
+  SWF_ERR_UNKNOWN_TAG = 0x8010,
+  SWF_ERR_UNKNOWN_ACTION = 0x8011,
+  SWF_ERR_CANT_READ_ACTION = 0x8012,
+  SWF_ERR_MORE_FRAMES = 0x8013,
+  SWF_ERR_LESS_FRAMES = 0x8014,
+  SWF_ERR_PARAM_NOT_IN_VERSION = 0x8015,
+  SWF_ERR_NO_ZLIB = 0x8016,
+  SWF_ERR_CANT_ALLOCATE = 0x8017,
+  SWF_ERR_CANT_READ = 0x8018,
+  SWF_ERR_CANT_WRITE = 0x8019,
+  SWF_ERR_NO_FONT_BOUNDS = 0x801A,
+  SWF_ERR_BRANCH_OFFSET = 0x801B,
+  SWF_ERR_SMALL_BIG_TAG = 0x801C,
+  SWF_ERR_LAST = 0x801C,
+};
+
+// Log levels (the AType argument of the log's Add operations).
+enum : uint8_t {
+  SWF_LEVEL_NONE = 0,
+  SWF_LEVEL_MESSAGE = 1,
+  SWF_LEVEL_HINT = 2,
+  SWF_LEVEL_WARNING = 3,
+  SWF_LEVEL_ERROR = 4,
+  SWF_LEVEL_FATAL = 5,
+  SWF_LEVEL_SYSTEM = 6,
+  SWF_LEVEL_INTERNAL = 7,
+};
+
+// Text of a code, or nullptr outside 0x8000..0x801C.
+const char* SwfErrorText(int32_t code);
+// Name of a level, "" for 0 and for levels above 7.
+const char* SwfLevelName(uint8_t level);

@@ -1,0 +1,11 @@
+// The operating system's last error code and its message text: GetLastError and
+// FormatMessageW on Windows, errno and strerror elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+int32_t SwfLastOSError();
+void SwfSetLastOSError(int32_t code);
+// UTF-8 text for the code without trailing line breaks; "" when the system has none.
+std::string SwfOSErrorText(int32_t code);
