@@ -4,6 +4,7 @@
 #include "base/MemoryStream.h"
 #include "packager/CodePage.h"
 #include "startup/SettingsFields.h"
+#include "swf/SwfReader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -159,5 +160,16 @@ TPackProject LoadPackProject(const std::filesystem::path& jsonFile, unsigned cod
   }
   if (!HasSwfSignature(head))
     KeyError("movie", "\"" + PathToUtf8(project.Movie) + "\" is not a SWF movie (no FWS or CWS signature)");
+  if (!project.MovieSize) {
+    // The movie area defaults to the frame size in the movie's own header.
+    TFileStream in(project.Movie, fmOpenRead | fmShareDenyWrite);
+    TSwfReader2 reader;
+    if (FAILED(reader.Open(&in, false)))
+      KeyError("movie", "cannot read the frame size of \"" + PathToUtf8(project.Movie) + "\": " + reader.LastError());
+    TMovieSizeRecord size{};
+    size.width = reader.FileProperties().FrameWidth;
+    size.height = reader.FileProperties().FrameHeight;
+    project.MovieSize = size;
+  }
   return project;
 }

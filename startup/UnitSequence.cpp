@@ -3,6 +3,8 @@
 #include "content/ContentManager.h"
 #include "loader/ContentHooks.h"
 #include "loader/FlashOCXCodeProvider.h"
+#include "swf/Debugger.h"
+#include "swf/TmpsManager.h"
 
 #include <cstddef>
 
@@ -19,6 +21,9 @@ HANDLE ManagerCreateFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTR
 void ContentHooksInit() { SetContentHooks(ManagerCreateMoniker, ManagerCreateFile); }
 void ContentHooksFinal() { SetContentHooks(nullptr, nullptr); }
 
+void TmpsInit() { TmpsManagerUnitInit(true); }      // deletes stale files of earlier runs
+void TmpsFinal() { TmpsManagerUnitFinal(true); }    // deletes every file handed out
+
 struct TUnit {
   const char* Name;
   void (*Init)();
@@ -27,6 +32,8 @@ struct TUnit {
 
 // In start order; finalised from the last to the first.
 constexpr TUnit kUnits[] = {
+    {"GlobalDebugger", DebuggerUnitInit, DebuggerUnitFinal},
+    {"GlobalTmpsManager", TmpsInit, TmpsFinal},
     {"ContentManager", ContentManagerUnitInit, ContentManagerUnitFinal},
     {"ContentHooks", ContentHooksInit, ContentHooksFinal},
     {"FlashOCXCodeProvider", FlashOCXUnitInit, FlashOCXUnitFinal},

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -104,7 +106,7 @@ TEST_F(Packager, RefusalsNameTheKeyOrFileAndLeaveNothingBehind) {
       {R"({"icon": "missing.ico", )" "%M}", "\"icon\": file", nullptr},
       {R"({"movie": "notswf.swf", "movieSize": {"width": 1, "height": 1}})", "not a SWF movie", nullptr},
       {R"({"movieSize": {"width": 1, "height": 1}})", "\"movie\": missing", nullptr},
-      {R"({"movie": "movie.swf"})", "\"movieSize\": missing", nullptr},
+      {R"({"movie": "notswf.swf"})", "not a SWF movie", nullptr},
       {"%M}", "is not a PE executable", "notpe.exe"},
       {"{ not json", "is not valid JSON", nullptr},
   };
@@ -124,6 +126,33 @@ TEST_F(Packager, RefusalsNameTheKeyOrFileAndLeaveNothingBehind) {
     for (const auto& entry : fs::directory_iterator(Dir))
       EXPECT_EQ(entry.path().filename().string().rfind("refused.exe", 0), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(Packager, MovieSizeDefaultsToTheMovieHeader) {
+  // FWS, version 8, a RECT with 15-bit fields: 0..11000 by 0..8000 twips.
+  std::string swf = std::string("FWS\x08", 4) + std::string(4, '\0');
+  std::vector<int> bits;
+  const auto put = [&](uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i)
+      bits.push_back((v >> i) & 1);
+  };
+  put(15, 5), put(0, 15), put(11000, 15), put(0, 15), put(8000, 15);
+  while (bits.size() % 8)
+    bits.push_back(0);
+  for (size_t i = 0; i < bits.size(); i += 8) {
+    int byte = 0;
+    for (int b = 0; b < 8; ++b)
+      byte = byte << 1 | bits[i + b];
+    swf += char(byte);
+  }
+  swf += std::string("\x00\x18\x01\x00\x00\x00", 6);
+  const uint32_t size = uint32_t(swf.size());
+  std::memcpy(swf.data() + 4, &size, 4);
+  Write("sized.swf", swf);
+  const auto project = LoadPackProject(Project(R"({"movie": "sized.swf"})"), 1252);
+  ASSERT_TRUE(project.MovieSize);
+  EXPECT_EQ(project.MovieSize->width, 550);
+  EXPECT_EQ(project.MovieSize->height, 400);
 }
 
 TEST_F(Packager, CommandLineExitCodes) {
