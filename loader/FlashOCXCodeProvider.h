@@ -64,6 +64,8 @@ public:
 
   // Address of the laid-out module, 0 when none is loaded (for diagnostics and tests).
   uintptr_t ModuleBase() const;
+  // The module's loader, null when loading failed.
+  TFlashOCXLoader* Loader() const { return FlashOCXLoader.get(); }
 
 protected:
   TFlashOCXCodeProviderBasedOnStream() = default;
