@@ -1,5 +1,7 @@
 #include "base/HandleStream.h"
 
+#include "base/SystemError.h"
+
 #include <algorithm>
 #include <string>
 
@@ -13,29 +15,17 @@
 #endif
 
 namespace {
+
+// The text of the last error, keeping the error code for the caller.
 std::string LastErrorText() {
-#ifdef _WIN32
-  const DWORD code = GetLastError();
-  wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string result;
-  if (text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    result.resize(n > 0 ? n - 1 : 0);
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), n, nullptr, nullptr);
-    LocalFree(text);
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
-      result.pop_back();
-  }
-  if (result.empty())
-    result = "error " + std::to_string(code);
-  SetLastError(code);
-  return result;
-#else
-  return std::strerror(errno);
-#endif
+  const int32_t code = LastOSError();
+  std::string text = OSErrorText(code);
+  if (text.empty())
+    text = "error " + std::to_string(code);
+  SetLastOSError(code);
+  return text;
 }
+
 }  // namespace
 
 TNativeHandle InvalidNativeHandle() {

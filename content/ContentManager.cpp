@@ -1,6 +1,7 @@
 #include "content/ContentManager.h"
 
 #include "base/MemoryStream.h"
+#include "base/TextConversion.h"
 #include "content/ContentURL.h"
 #include "content/MyMoniker.h"
 #include "content/OleStream.h"
@@ -25,26 +26,6 @@ HMODULE UrlmonModule = nullptr;
 
 // The system writes no log: the trace texts go nowhere.
 void DebugTrace(const char*, const char*) {}
-
-std::wstring AnsiToWide(const char* text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 1)
-    return std::wstring();
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
-  wide.resize(static_cast<size_t>(n - 1));
-  return wide;
-}
-
-std::string WideToAnsi(const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1)
-    return std::string();
-  std::string ansi(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi.data(), n, nullptr, nullptr);
-  ansi.resize(static_cast<size_t>(n - 1));
-  return ansi;
-}
 
 // Asked by name at each use; without the entry, the runtime's own query.
 std::wstring CurrentDirectory() {
@@ -241,11 +222,11 @@ HANDLE TContentManager::CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWO
   // Called from the component through its redirected import: a failure to map the
   // name (even out of memory) leaves only the name asked for.
   try {
-    if (lpFileName && ParseContentURL(AnsiToWide(lpFileName), id, path)) {
+    if (lpFileName && ParseContentURL(MultiByteToWide(lpFileName, CP_ACP), id, path)) {
       if (ComPtr<IFlashPlayerControlBase> control = FindControl(id)) {
         std::wstring name = GetControlBasePath(control.Get()) + L"\\" + path;
         std::replace(name.begin(), name.end(), L'/', L'\\');
-        const std::string ansiName = WideToAnsi(name);
+        const std::string ansiName = WideToMultiByte(name, CP_ACP);
         DebugTrace("TContentManager.CreateFile, new path: %s", ansiName.c_str());
         handle = ::CreateFileA(ansiName.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
                                dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile);

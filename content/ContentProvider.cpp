@@ -43,7 +43,7 @@ ComPtr<IContentProvider> TContentProvider::Create(ComPtr<IStream>& AStream) {
 HRESULT STDMETHODCALLTYPE TContentProvider::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv)
     return E_POINTER;
-  TCriticalSectionLock lock(m_cs);
+  TLockGuard lock(m_cs);
   *ppv = nullptr;
   if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IContentProvider)) {
     *ppv = static_cast<IContentProvider*>(this);
@@ -54,14 +54,14 @@ HRESULT STDMETHODCALLTYPE TContentProvider::QueryInterface(REFIID riid, void** p
 }
 
 ULONG STDMETHODCALLTYPE TContentProvider::AddRef() {
-  TCriticalSectionLock lock(m_cs);
+  TLockGuard lock(m_cs);
   return static_cast<ULONG>(++m_nRefCount);
 }
 
 ULONG STDMETHODCALLTYPE TContentProvider::Release() {
   LONG count;
   {
-    TCriticalSectionLock lock(m_cs);
+    TLockGuard lock(m_cs);
     count = --m_nRefCount;
   }
   if (count == 0)
@@ -77,7 +77,7 @@ void TContentProvider::StartBinding(IBindStatusCallback* callback) {
 }
 
 HRESULT STDMETHODCALLTYPE TContentProvider::SetBindStatusCallback(IBindStatusCallback* pBindStatusCallback) {
-  TCriticalSectionLock lock(m_cs);
+  TLockGuard lock(m_cs);
   m_pBindStatusCallback = pBindStatusCallback;
   // A local reference: the component may re-enter us from inside a notification.
   ComPtr<IBindStatusCallback> callback = m_pBindStatusCallback;
@@ -95,12 +95,12 @@ HRESULT STDMETHODCALLTYPE TContentProvider::SetBindStatusCallback(IBindStatusCal
 }
 
 HRESULT STDMETHODCALLTYPE TContentProvider::IsDataSaved() {
-  TCriticalSectionLock lock(m_cs);
+  TLockGuard lock(m_cs);
   return m_bDataSaved ? S_OK : S_FALSE;
 }
 
 HRESULT STDMETHODCALLTYPE TContentProvider::EndOfData() {
-  TCriticalSectionLock lock(m_cs);
+  TLockGuard lock(m_cs);
   m_bEndOfData = true;
   ComPtr<IBindStatusCallback> callback = m_pBindStatusCallback;
   // A provider that never received a write sends nothing at all.
@@ -116,7 +116,7 @@ HRESULT STDMETHODCALLTYPE TContentProvider::Write(const void* pv, ULONG cb, ULON
   static const BYTE kNoBytes = 0;
   if (!pv && cb == 0)
     pv = &kNoBytes;
-  TCriticalSectionLock lock(m_cs);
+  TLockGuard lock(m_cs);
   m_bDataSaved = true;
   if (pcbWritten)
     *pcbWritten = 0;
@@ -155,7 +155,7 @@ TContentProviderStream::~TContentProviderStream() {
 HRESULT STDMETHODCALLTYPE TContentProviderStream::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv)
     return E_POINTER;
-  TCriticalSectionLock lock(m_cs);
+  TLockGuard lock(m_cs);
   *ppv = nullptr;
   if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IStream)) {
     *ppv = static_cast<IStream*>(this);
@@ -166,14 +166,14 @@ HRESULT STDMETHODCALLTYPE TContentProviderStream::QueryInterface(REFIID riid, vo
 }
 
 ULONG STDMETHODCALLTYPE TContentProviderStream::AddRef() {
-  TCriticalSectionLock lock(m_cs);
+  TLockGuard lock(m_cs);
   return static_cast<ULONG>(++m_nRefCount);
 }
 
 ULONG STDMETHODCALLTYPE TContentProviderStream::Release() {
   LONG count;
   {
-    TCriticalSectionLock lock(m_cs);
+    TLockGuard lock(m_cs);
     count = --m_nRefCount;
   }
   if (count == 0)

@@ -4,7 +4,7 @@
 // are buffered and replayed in one notification, later writes go straight through.
 #pragma once
 
-#include "content/CriticalSection.h"
+#include "base/CriticalSection.h"
 
 #include <windows.h>
 #include <objidl.h>

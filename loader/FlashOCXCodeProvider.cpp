@@ -1,6 +1,7 @@
 #include "loader/FlashOCXCodeProvider.h"
 
 #include "base/HandleStream.h"
+#include "base/RegKey.h"
 #include "loader/FlashOCXLoader.h"
 #include "loader/ImageResource.h"
 #include "loader/PEImage.h"
@@ -17,22 +18,6 @@ TCreateURLMonikerFunction UrlMonCreateURLMoniker = nullptr;
 TRegisterBindStatusCallbackFunction UrlMonRegisterBindStatusCallback = nullptr;
 
 namespace {
-
-class TRegKey {
-public:
-  TRegKey() = default;
-  TRegKey(const TRegKey&) = delete;
-  TRegKey& operator=(const TRegKey&) = delete;
-  ~TRegKey() {
-    if (FKey)
-      RegCloseKey(FKey);
-  }
-  HKEY* put() { return &FKey; }
-  HKEY get() const { return FKey; }
-
-private:
-  HKEY FKey = nullptr;
-};
 
 // The registered path is read into 260 bytes: 129 characters and the terminator at most.
 // A longer path does not fit and counts as not registered. Two spare zero bytes keep a

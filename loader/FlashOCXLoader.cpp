@@ -1,5 +1,6 @@
 #include "loader/FlashOCXLoader.h"
 
+#include "base/TextConversion.h"
 #include "loader/ContentHooks.h"
 #include "loader/ImageResource.h"
 
@@ -15,22 +16,6 @@ TSavedCursors* SavedCursors = nullptr;
 TCriticalSection* WaveOutOpenLock = nullptr;
 
 namespace {
-
-std::wstring FromAnsi(const char* text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  std::wstring result(n > 0 ? n - 1 : 0, L'\0');
-  if (n > 1)
-    MultiByteToWideChar(CP_ACP, 0, text, -1, result.data(), n);
-  return result;
-}
-
-std::string ToAnsi(const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string result(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1)
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, result.data(), n, nullptr, nullptr);
-  return result;
-}
 
 struct TRedirection {
   const char* name;
@@ -98,7 +83,8 @@ ATOM WINAPI MyRegisterClassExA(const WNDCLASSEXA* lpwcx) {
     copy.hInstance = HostInstance();
     copy.lpszClassName = FlashOCXWindowClassName;
     if (ClassNameMap && !IS_INTRESOURCE(lpwcx->lpszClassName))
-      ClassNameMap->Add(FromAnsi(lpwcx->lpszClassName), FromAnsi(FlashOCXWindowClassName));
+      ClassNameMap->Add(MultiByteToWide(lpwcx->lpszClassName, CP_ACP),
+                        MultiByteToWide(FlashOCXWindowClassName, CP_ACP));
     // A later registration replaces the earlier one; windows made by the returned atom
     // find the class either way.
     UnregisterClassA(FlashOCXWindowClassName, HostInstance());
@@ -116,8 +102,8 @@ HWND WINAPI MyCreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWind
     std::string mapped;
     if (ClassNameMap && !IS_INTRESOURCE(lpClassName)) {
       std::wstring registered;
-      if (ClassNameMap->Find(FromAnsi(lpClassName), registered)) {
-        mapped = ToAnsi(registered);
+      if (ClassNameMap->Find(MultiByteToWide(lpClassName, CP_ACP), registered)) {
+        mapped = WideToMultiByte(registered, CP_ACP);
         lpClassName = mapped.c_str();
       }
     }

@@ -5,7 +5,7 @@
 // reach the movies held in memory.
 #pragma once
 
-#include "loader/CriticalSection.h"
+#include "base/CriticalSection.h"
 #include "loader/DLLLoader.h"
 #include "loader/MapString2String.h"
 #include "loader/SavedCursors.h"

@@ -1,21 +1,11 @@
 #include "loader/SavedCursors.h"
 
-namespace {
-
-std::wstring FromAnsi(const char* text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  std::wstring result(n > 0 ? n - 1 : 0, L'\0');
-  if (n > 1)
-    MultiByteToWideChar(CP_ACP, 0, text, -1, result.data(), n);
-  return result;
-}
-
-}  // namespace
+#include "base/TextConversion.h"
 
 TSavedCursor::TSavedCursor(HCURSOR c, HINSTANCE h, LPCSTR lpCursorName)
     : hCur(c), hInstance(h), bString(!IS_INTRESOURCE(lpCursorName)) {
   if (bString)
-    strResName = FromAnsi(lpCursorName);
+    strResName = MultiByteToWide(lpCursorName, CP_ACP);
   else
     nResId = LOWORD(reinterpret_cast<uintptr_t>(lpCursorName));
 }
@@ -25,7 +15,7 @@ bool TSavedCursor::Compare(HINSTANCE h, LPCSTR lpCursorName) const {
     return false;
   if (IS_INTRESOURCE(lpCursorName))
     return !bString && nResId == LOWORD(reinterpret_cast<uintptr_t>(lpCursorName));
-  return bString && strResName == FromAnsi(lpCursorName);
+  return bString && strResName == MultiByteToWide(lpCursorName, CP_ACP);
 }
 
 void TSavedCursors::SaveCursor(HCURSOR c, HINSTANCE h, LPCSTR lpCursorName) {

@@ -2,7 +2,7 @@
 // Cursors are never destroyed here: the module keeps using them.
 #pragma once
 
-#include "loader/CriticalSection.h"
+#include "base/CriticalSection.h"
 
 #include <windows.h>
 

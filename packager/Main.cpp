@@ -7,7 +7,7 @@
 #include <iostream>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "base/ModuleFileName.h"
 #else
 #include <unistd.h>
 #endif
@@ -19,9 +19,7 @@ constexpr int64_t kProgressThreshold = 16 * 1024 * 1024;
 
 std::filesystem::path DefaultPlayer() {
 #ifdef _WIN32
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return std::filesystem::path(self).parent_path() / "orvinta.exe";
+  return std::filesystem::path(ModuleFileName()).parent_path() / "orvinta.exe";
 #else
   std::error_code ec;
   return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "orvinta.exe";

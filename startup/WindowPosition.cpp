@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #ifdef _WIN32
-#include "base/Win32Helpers.h"
+#include "base/ModuleFileName.h"
+#include "base/RegKey.h"
 #endif
 
 std::wstring ExePathToKeyName(const std::wstring& path) {

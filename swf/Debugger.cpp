@@ -1,7 +1,7 @@
 #include "swf/Debugger.h"
 
 #include "swf/SWFStream.h"
-#include "swf/SystemError.h"
+#include "base/SystemError.h"
 
 #include <cstdio>
 
@@ -47,10 +47,10 @@ bool tDebugger::AddF(const tSWFRoot*, int32_t, const std::string&, int32_t, uint
 void tDebugger::AddSystemError(const tSWFRoot* Sender, int32_t Data, const std::string& Message) {
   if (!FList)
     return;
-  const int32_t code = SwfLastOSError();
+  const int32_t code = LastOSError();
   try {
     std::string message = Message.empty() ? std::string() : ", " + Message;
-    std::string text = SwfOSErrorText(code);
+    std::string text = OSErrorText(code);
     if (!text.empty())
       text = ", with message \"" + text + message + "\"";
     if (Sender)
@@ -63,7 +63,7 @@ void tDebugger::AddSystemError(const tSWFRoot* Sender, int32_t Data, const std::
   } catch (...) {
     // A line that cannot be built is dropped; the log stays as it was.
   }
-  SwfSetLastOSError(code);
+  SetLastOSError(code);
 }
 
 void tDebugger::AddString(const std::string& Value) {

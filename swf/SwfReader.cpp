@@ -4,7 +4,7 @@
 #include "swf/RectItem.h"
 #include "swf/SetBGColorTag.h"
 #include "swf/SoundStreamTags.h"
-#include "swf/SystemError.h"
+#include "base/SystemError.h"
 #include "swf/TagIds.h"
 
 #include <algorithm>
@@ -43,7 +43,7 @@ TSwfReader2::~TSwfReader2() {
 
 void TSwfReader2::ReportFmt(HRESULT code, const char* format, const std::string& text) {
   if (Logger)
-    Logger->ReportErrorFmt(code, format, text, SwfLastOSError(), 1);
+    Logger->ReportErrorFmt(code, format, text, LastOSError(), 1);
 }
 
 HRESULT TSwfReader2::Progress(int32_t n) {

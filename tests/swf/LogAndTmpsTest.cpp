@@ -1,7 +1,7 @@
 #include "swf/Debugger.h"
 #include "swf/RectItem.h"
 #include "swf/SWFStream.h"
-#include "swf/SystemError.h"
+#include "base/SystemError.h"
 #include "swf/TmpsManager.h"
 
 #include <gtest/gtest.h>
@@ -63,9 +63,9 @@ TEST(Debugger, Checks) {
 TEST(Debugger, SystemErrorLine) {
   tDebugger d;
   tRectItem sender(nullptr, 255);
-  const std::string text = SwfOSErrorText(5);
+  const std::string text = OSErrorText(5);
   ASSERT_FALSE(text.empty());
-  SwfSetLastOSError(5);
+  SetLastOSError(5);
   d.AddSystemError(&sender, 7, "abc");
   ASSERT_EQ(d.Count(), 1);
   EXPECT_EQ(d.List()[0].Text,
@@ -73,7 +73,7 @@ TEST(Debugger, SystemErrorLine) {
   EXPECT_STREQ(d.List()[0].SenderClass, "tRectItem");
 
   // A code without text: the code alone, then class and data parts.
-  SwfSetLastOSError(0x3FFFFFF0);
+  SetLastOSError(0x3FFFFFF0);
   d.AddSystemError(nullptr, 0, "abc");
   EXPECT_EQ(d.List()[1].Text, "System error: 1073741808");
 }

@@ -1,4 +1,6 @@
-#include "swf/SystemError.h"
+#include "base/SystemError.h"
+
+#include "base/TextConversion.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -7,7 +9,7 @@
 #include <cstring>
 #endif
 
-int32_t SwfLastOSError() {
+int32_t LastOSError() {
 #ifdef _WIN32
   return static_cast<int32_t>(GetLastError());
 #else
@@ -15,7 +17,7 @@ int32_t SwfLastOSError() {
 #endif
 }
 
-void SwfSetLastOSError(int32_t code) {
+void SetLastOSError(int32_t code) {
 #ifdef _WIN32
   SetLastError(static_cast<DWORD>(code));
 #else
@@ -23,18 +25,14 @@ void SwfSetLastOSError(int32_t code) {
 #endif
 }
 
-std::string SwfOSErrorText(int32_t code) {
+std::string OSErrorText(int32_t code) {
   std::string result;
 #ifdef _WIN32
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                  nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (n > 0 && text) {
-    const int len = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    result.resize(len > 0 ? len : 0);
-    if (len > 0)
-      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), result.data(), len, nullptr, nullptr);
-  }
+  if (n > 0 && text)
+    result = WideToMultiByte(std::wstring_view(text, n), CP_UTF8);
   if (text)
     LocalFree(text);
 #else

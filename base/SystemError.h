@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-int32_t SwfLastOSError();
-void SwfSetLastOSError(int32_t code);
+int32_t LastOSError();
+void SetLastOSError(int32_t code);
 // UTF-8 text for the code without trailing line breaks; "" when the system has none.
-std::string SwfOSErrorText(int32_t code);
+std::string OSErrorText(int32_t code);

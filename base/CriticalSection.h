@@ -1,6 +1,7 @@
-// A recursive lock of the platform, and its scope guard.
+// A recursive lock on the platform's critical sections, and its scope guard.
 #pragma once
 
+#ifdef _WIN32
 #include <windows.h>
 
 class TCriticalSection {
@@ -9,6 +10,7 @@ public:
   ~TCriticalSection() { DeleteCriticalSection(&FSection); }
   TCriticalSection(const TCriticalSection&) = delete;
   TCriticalSection& operator=(const TCriticalSection&) = delete;
+
   void Enter() { EnterCriticalSection(&FSection); }
   void Leave() { LeaveCriticalSection(&FSection); }
   bool TryEnter() { return TryEnterCriticalSection(&FSection) != FALSE; }
@@ -27,3 +29,4 @@ public:
 private:
   TCriticalSection& FSection;
 };
+#endif
