@@ -335,6 +335,21 @@ TWinControl* TWinControl::FindControl(HWND window) {
   return nullptr;
 }
 
+void TWinControl::WMEraseBkgnd(TMessage& m) {
+  // The framework's window class has no background brush.
+  if (FDefWndProc != DefWindowProcW) {
+    DefaultHandler(m);
+    return;
+  }
+  HDC dc = reinterpret_cast<HDC>(m.WParam);
+  RECT rc;
+  GetClientRect(WindowHandle(), &rc);
+  HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
+  FillRect(dc, &rc, brush);
+  DeleteObject(brush);
+  m.Result = 1;
+}
+
 void TWinControl::Bind(HWND hwnd) {
   FHandle = hwnd;
   SetPropW(hwnd, kControlProp, this);

@@ -256,7 +256,8 @@ protected:
   void UnbindHandle();
 
   virtual void WMPaint(TMessage& m) { DefaultHandler(m); }
-  virtual void WMEraseBkgnd(TMessage& m) { DefaultHandler(m); }
+  // Fills with Color; a window with a procedure of its own erases itself.
+  virtual void WMEraseBkgnd(TMessage& m);
   virtual void WMSize(TMessage& m);
   virtual void WMSetCursor(TMessage& m);
   virtual void CMDialogKey(TMessage& m);
