@@ -1,28 +1,25 @@
-// TfrmSplash: the payload's JPEG on a borderless topmost window while the player starts.
+// TfrmSplash: the payload's JPEG on a borderless topmost form while the player starts.
 #pragma once
 
 #include "base/MemoryStream.h"
+#include "framework/ExtCtrls.h"
+#include "framework/Forms.h"
 
-#include <windows.h>
-
-class TfrmSplash {
+class TfrmSplash : public TForm {
 public:
-  // Decodes the JPEG (raises EReadError when it cannot be decoded) and sizes the window
-  // to the picture, at most the screen in each dimension; the picture is stretched in.
-  TfrmSplash(HWND owner, TMemoryStream& jpeg);
-  ~TfrmSplash();
-  TfrmSplash(const TfrmSplash&) = delete;
-  TfrmSplash& operator=(const TfrmSplash&) = delete;
+  explicit TfrmSplash(TComponent* owner);
 
+  // Decodes the JPEG (raises EReadError when it cannot be decoded), sizes the form to
+  // the picture, at most the screen in each dimension, and puts the picture, stretched,
+  // into the image control.
+  void LoadPicture(TMemoryStream& jpeg);
   // Shows it topmost and paints it at once.
   void FormShow();
-  HWND Handle() const { return FHandle; }
+  TImage* Image() const { return FImage; }
+
+protected:
+  void CreateParams(TCreateParams& params) override;
 
 private:
-  static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
-  void Paint();
-
-  HWND FHandle = nullptr;
-  HBITMAP FPicture = nullptr;
-  int FPictureWidth = 0, FPictureHeight = 0;
+  TImage* FImage;
 };

@@ -1,4 +1,5 @@
 // orvinta.exe: the packaged player.
+#include "base/TextConversion.h"
 #include "startup/StartupSequence.h"
 #include "startup/UnitSequence.h"
 #include "startup/Win32StartupPlatform.h"
@@ -17,8 +18,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       exitCode = RunStartup(platform);
     }
   } catch (const std::exception& e) {
-    const std::string text = e.what();
-    MessageBoxW(nullptr, std::wstring(text.begin(), text.end()).c_str(), L"Orvinta", MB_OK | MB_ICONERROR);
+    // A unit that cannot start: there is no application object to report through.
+    MessageBoxW(nullptr, MultiByteToWide(e.what(), CP_UTF8).c_str(), kApplicationTitle, MB_OK | MB_ICONERROR);
     exitCode = 1;
   }
   FinalizeUnits();

@@ -1,6 +1,7 @@
 #include "startup/UnitSequence.h"
 
 #include "content/ContentManager.h"
+#include "framework/Forms.h"
 #include "loader/ContentHooks.h"
 #include "loader/FlashOCXCodeProvider.h"
 #include "swf/Debugger.h"
@@ -21,6 +22,9 @@ HANDLE ManagerCreateFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTR
 void ContentHooksInit() { SetContentHooks(ManagerCreateMoniker, ManagerCreateFile); }
 void ContentHooksFinal() { SetContentHooks(nullptr, nullptr); }
 
+// The windowing framework is there before everything and gone after everything.
+void FormsInit() { FormsUnitInit(GetModuleHandleW(nullptr)); }
+
 void TmpsInit() { TmpsManagerUnitInit(true); }      // deletes stale files of earlier runs
 void TmpsFinal() { TmpsManagerUnitFinal(true); }    // deletes every file handed out
 
@@ -32,6 +36,7 @@ struct TUnit {
 
 // In start order; finalised from the last to the first.
 constexpr TUnit kUnits[] = {
+    {"Forms", FormsInit, FormsUnitFinal},
     {"GlobalDebugger", DebuggerUnitInit, DebuggerUnitFinal},
     {"GlobalTmpsManager", TmpsInit, TmpsFinal},
     {"ContentManager", ContentManagerUnitInit, ContentManagerUnitFinal},

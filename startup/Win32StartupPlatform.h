@@ -1,13 +1,12 @@
-// The start-up sequence's platform operations on real Win32.
+// The start-up sequence's platform operations on real Win32, through the windowing
+// framework's application object.
 #pragma once
 
+#include "player/SplashWindow.h"
 #include "startup/StartupSequence.h"
 
 #include <windows.h>
 
-#include "player/SplashWindow.h"
-
-#include <memory>
 #include <string>
 
 class TWin32StartupPlatform : public IStartupPlatform {
@@ -38,13 +37,6 @@ public:
 private:
   std::wstring FExePath;
   HANDLE FInstanceMapping = nullptr;
-  std::wstring FTitle;
-  HICON FBigIcon = nullptr;
-  HICON FSmallIcon = nullptr;
-  HWND FMainWindow = nullptr;
-  std::unique_ptr<TfrmSplash> FSplash;
-  bool FOleInitialized = false;
+  HICON FSmallIcon = nullptr;  // the application keeps the big one
+  TfrmSplash* FSplash = nullptr;
 };
-
-// Cursor number 1 of the screen's cursor table: the payload's cursor, or null.
-extern HCURSOR PayloadCursor;
