@@ -14,8 +14,6 @@ const CLSID CLSID_FlashOCX = {0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x4
 const wchar_t FlashOCXRegistryKey[] = L"CLSID\\{D27CDB6E-AE6D-11cf-96B8-444553540000}\\InprocServer32";
 
 TFlashOCXCodeProvider* FlashOCXCodeProvider = nullptr;
-TCreateURLMonikerFunction UrlMonCreateURLMoniker = nullptr;
-TRegisterBindStatusCallbackFunction UrlMonRegisterBindStatusCallback = nullptr;
 
 namespace {
 
@@ -33,8 +31,6 @@ bool ReadRegisteredFlashOCXPath(std::wstring& path) {
   path = buffer;
   return true;
 }
-
-HMODULE UrlMonModule = nullptr;
 
 }  // namespace
 
@@ -137,17 +133,6 @@ void FlashOCXUnitInit() {
   SavedCursors = new TSavedCursors;
   try {
     FlashOCXCodeProvider = new TFlashOCXCodeProviderBasedOnSystemInstalledOCX;
-    UrlMonModule = LoadLibraryW(L"urlmon.dll");
-    if (!UrlMonModule)
-      throw std::runtime_error("LoadLibrary(urlmon.dll) failed");
-    UrlMonCreateURLMoniker =
-        reinterpret_cast<TCreateURLMonikerFunction>(GetProcAddress(UrlMonModule, "CreateURLMoniker"));
-    if (!UrlMonCreateURLMoniker)
-      throw std::runtime_error("GetProcAddress(CreateURLMoniker) failed");
-    UrlMonRegisterBindStatusCallback = reinterpret_cast<TRegisterBindStatusCallbackFunction>(
-        GetProcAddress(UrlMonModule, "RegisterBindStatusCallback"));
-    if (!UrlMonRegisterBindStatusCallback)
-      throw std::runtime_error("GetProcAddress(RegisterBindStatusCallback) failed");
   } catch (...) {
     FlashOCXUnitFinal();
     throw;
@@ -162,11 +147,6 @@ void FlashOCXUnitFinal() {
   ClassNameMap = nullptr;
   delete WaveOutOpenLock;
   WaveOutOpenLock = nullptr;
-  UrlMonCreateURLMoniker = nullptr;
-  UrlMonRegisterBindStatusCallback = nullptr;
-  if (UrlMonModule)
-    FreeLibrary(UrlMonModule);
-  UrlMonModule = nullptr;
   delete SavedCursors;
   SavedCursors = nullptr;
 }

@@ -18,11 +18,9 @@ uint32_t GetInstalledFlashOCXVersion();
 // unloaded first. Never raises for a bad image: the new provider is then empty.
 void SetFlashOCXCodeFromStream(TStream& stream);
 
-// Start: maps the registered module (if any), creates the class-name map, the cursor
-// cache and the wave-output lock, and loads the platform's URL functions; raises
-// std::runtime_error with "LoadLibrary(urlmon.dll) failed",
-// "GetProcAddress(CreateURLMoniker) failed" or
-// "GetProcAddress(RegisterBindStatusCallback) failed". End: frees all of it.
+// Start: creates the class-name map, the cursor cache and the wave-output lock, then
+// maps the registered module (if any). End: frees all of it. The platform's URL
+// functions are looked up by the content manager's unit, which is their one user.
 void FlashOCXUnitInit();
 void FlashOCXUnitFinal();
 
@@ -89,12 +87,4 @@ extern TFlashOCXCodeProvider* FlashOCXCodeProvider;
 
 // Packed product version from a laid-out module's version resource, 0 when absent.
 uint32_t GetFlashVersionFromImage(const void* image);
-
-// The platform's own URL functions, looked up at unit start: the module's imports of the
-// first are redirected, so whoever serves those redirections calls these.
-using TCreateURLMonikerFunction = HRESULT(WINAPI*)(IMoniker*, LPCWSTR, IMoniker**);
-using TRegisterBindStatusCallbackFunction = HRESULT(WINAPI*)(IBindCtx*, IBindStatusCallback*,
-                                                            IBindStatusCallback**, DWORD);
-extern TCreateURLMonikerFunction UrlMonCreateURLMoniker;
-extern TRegisterBindStatusCallbackFunction UrlMonRegisterBindStatusCallback;
 #endif

@@ -188,6 +188,4 @@ TEST(FlashOCXUnit, StartsAgainAfterItEnded) {
   EXPECT_NE(ClassNameMap, nullptr);
   EXPECT_NE(SavedCursors, nullptr);
   EXPECT_NE(WaveOutOpenLock, nullptr);
-  EXPECT_NE(UrlMonCreateURLMoniker, nullptr);
-  EXPECT_NE(UrlMonRegisterBindStatusCallback, nullptr);
 }
