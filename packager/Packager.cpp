@@ -154,12 +154,11 @@ bool InspectPackagedPlayer(const std::filesystem::path& file, unsigned codePage,
   TPlayerSettings settings{};
   WalkPayload(*in, [&](const TPayloadBlockInfo& b) {
     print(b);
-    if (b.Type == btSettings) {
-      const int64_t pos = in->Position();
+    if (b.Type == btSettings) {  // the walk seeks for itself before each read
       in->SetPosition(b.Offset);
       in->ReadBuffer(&settings, std::min<int64_t>(b.Length, sizeof settings));
-      in->SetPosition(pos);
     }
+    return true;
   });
   for (const auto& f : SettingsFields()) {
     out << f.Name << '=';

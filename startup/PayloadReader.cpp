@@ -28,7 +28,7 @@ std::optional<TPayloadBlockInfo> FindMovieBlock(TStream& file) {
   return TPayloadBlockInfo{btMovie, end - 8 - int64_t(length), length};
 }
 
-void WalkPayload(TStream& file, const std::function<void(const TPayloadBlockInfo&)>& visit) {
+void WalkPayload(TStream& file, const std::function<bool(const TPayloadBlockInfo&)>& visit) {
   const int64_t end = file.Size();
   int64_t pos;
   if (const auto movie = FindMovieBlock(file))
@@ -44,19 +44,20 @@ void WalkPayload(TStream& file, const std::function<void(const TPayloadBlockInfo
     const uint32_t length = ReadUInt32At(file, pos + 4);
     if (int64_t(length) > pos)
       LengthBeforeStart(pos + 4, length);
-    visit(TPayloadBlockInfo{type, pos - int64_t(length), length});
+    if (!visit(TPayloadBlockInfo{type, pos - int64_t(length), length}))
+      return;
     pos = pos - int64_t(length) - 8;
   }
 }
 
-void ReadPayload(TStream& file, const std::function<void(uint32_t type, TMemoryStream& data)>& consumer) {
+void ReadPayload(TStream& file, const std::function<bool(uint32_t type, TMemoryStream& data)>& consumer) {
   WalkPayload(file, [&](const TPayloadBlockInfo& block) {
     TMemoryStream data;
     file.SetPosition(block.Offset);
     if (block.Length > 0)  // CopyFrom takes 0 as "everything"
       data.CopyFrom(file, block.Length);
     data.SetPosition(0);
-    consumer(block.Type, data);
+    return consumer(block.Type, data);
   });
 }
 

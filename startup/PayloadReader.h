@@ -16,13 +16,15 @@ struct TPayloadBlockInfo {
 };
 
 // Visits the blocks from the end of the file towards its start, stepping over the
-// movie block, until a type fails the mask test. A length that points before the
-// start of the file raises EReadError naming the offset of the offending trailer.
-void WalkPayload(TStream& file, const std::function<void(const TPayloadBlockInfo&)>& visit);
+// movie block, until a type fails the mask test or the visitor answers false. A length
+// that points before the start of the file raises EReadError naming the offset of the
+// offending trailer.
+void WalkPayload(TStream& file, const std::function<bool(const TPayloadBlockInfo&)>& visit);
 
 // As WalkPayload, handing the consumer each block's data as a fresh memory stream at
-// position 0 holding exactly its bytes. The consumer acts before the walk goes on.
-void ReadPayload(TStream& file, const std::function<void(uint32_t type, TMemoryStream& data)>& consumer);
+// position 0 holding exactly its bytes. The consumer acts before the walk goes on, and
+// answers whether it should.
+void ReadPayload(TStream& file, const std::function<bool(uint32_t type, TMemoryStream& data)>& consumer);
 
 // The movie block at the end of the file, if the file ends in a movie trailer.
 std::optional<TPayloadBlockInfo> FindMovieBlock(TStream& file);

@@ -89,15 +89,10 @@ int RunStartup(IStartupPlatform& platform) {
       std::unique_ptr<TStream> file = platform.OpenExecutable();
       UseCustomCursor = 0;
       // The walk's own reads raise; they end start-up through the handler below.
-      struct TStop {};
-      try {
-        ReadPayload(*file, [&](uint32_t type, TMemoryStream& data) {
-          if (ApplyBlock(platform, type, data) == TBlockOutcome::StopByWarning)
-            throw TStop{};
-        });
-      } catch (const TStop&) {
-        stoppedByWarning = true;
-      }
+      ReadPayload(*file, [&](uint32_t type, TMemoryStream& data) {
+        stoppedByWarning = ApplyBlock(platform, type, data) == TBlockOutcome::StopByWarning;
+        return !stoppedByWarning;
+      });
     }  // the executable file is closed here
     if (stoppedByWarning)
       return 0;

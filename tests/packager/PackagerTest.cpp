@@ -79,6 +79,7 @@ TEST_F(Packager, BuildThenInspectShowsEveryBlockAndField) {
   ReadPayload(in, [&](uint32_t type, TMemoryStream& data) {
     if (type == btSettings)
       data.ReadBuffer(&settings, sizeof settings);
+    return true;
   });
   EXPECT_EQ(settings.TitleText[0], 9);
   EXPECT_EQ(settings.TitleText[4], 0xE9);

@@ -19,7 +19,10 @@ TMemoryStream FakeExecutable(size_t size) {
 
 std::vector<TPayloadBlockInfo> Walk(TMemoryStream& file) {
   std::vector<TPayloadBlockInfo> seen;
-  WalkPayload(file, [&](const TPayloadBlockInfo& b) { seen.push_back(b); });
+  WalkPayload(file, [&](const TPayloadBlockInfo& b) {
+    seen.push_back(b);
+    return true;
+  });
   return seen;
 }
 
@@ -47,6 +50,7 @@ TEST(PayloadWalk, WorkedPositions) {
   ReadPayload(file, [&](uint32_t, TMemoryStream& s) {
     EXPECT_EQ(s.Position(), 0);
     data.emplace_back(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size()));
+    return true;
   });
   ASSERT_EQ(data.size(), 1u);
   EXPECT_EQ(data[0], settings);
