@@ -1,5 +1,6 @@
 // The packaged player started as a real process under Wine: its window, its refusals,
 // its warning and its error reports, seen from outside.
+#include "DeflateForTests.h"
 #include "PlayerProcess.h"
 
 #include "base/HandleStream.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <wincodec.h>
 #include <wrl/client.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <cstring>
@@ -66,14 +66,6 @@ public:
   fs::path Folder, Exe;
   std::unique_ptr<TFileStream> Payload;
 };
-
-std::string Deflate(const std::string& raw) {
-  uLongf n = compressBound(uLong(raw.size()));
-  std::string out(n, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
-  out.resize(n);
-  return out;
-}
 
 // A 32x32 monochrome cursor file with its hot spot at (3, 5).
 std::string CursorFile() {

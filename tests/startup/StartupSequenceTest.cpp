@@ -4,8 +4,9 @@
 #include "startup/PlayerState.h"
 #include "startup/StartupSequence.h"
 
+#include "DeflateForTests.h"
+
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -69,14 +70,6 @@ private:
     return std::string(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size()));
   }
 };
-
-std::string Deflate(const std::string& raw) {
-  uLongf n = compressBound(uLong(raw.size()));
-  std::string out(n, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
-  out.resize(n);
-  return out;
-}
 
 class StartupSequence : public ::testing::Test {
 protected:
