@@ -42,13 +42,16 @@ export XDG_CACHE_HOME="$wine_home/.cache"
 started_pids=()
 cleanup() {
   local rc=$?
-  # A wineserver started with -p stops itself once asked; only ours, by prefix.
-  if [ -n "${wineserver_started:-}" ]; then
+  # The prefix is private to this build tree and its server was started here, so
+  # every Wine process on it is one of ours: end them through that server, then
+  # stop what was started, last first (the wineserver, then Xvfb).
+  if [ ${#started_pids[@]} -gt 0 ] && [ -n "${wineserver_pid:-}" ]; then
     wineserver -k >/dev/null 2>&1 || true
   fi
-  for pid in "${started_pids[@]}"; do
-    kill "$pid" >/dev/null 2>&1 || true
-    wait "$pid" 2>/dev/null || true
+  local i
+  for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
+    kill "${started_pids[$i]}" >/dev/null 2>&1 || true
+    wait "${started_pids[$i]}" 2>/dev/null || true
   done
   exit $rc
 }
@@ -81,8 +84,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 
-wineserver -p
-wineserver_started=1
+# A persistent wineserver for the run, in the foreground of a background job so that
+# its pid is ours to stop.
+wineserver -f -p >"$build_dir/wine/wineserver.log" 2>&1 &
+wineserver_pid=$!
+started_pids+=($wineserver_pid)
+prefix_id=$(stat -c '%d %i' "$WINEPREFIX")
+server_socket="/tmp/.wine-$(id -u)/server-$(printf '%x-%x' $prefix_id)/socket"
+for _ in $(seq 1 100); do
+  [ -S "$server_socket" ] && break
+  sleep 0.05
+done
 # Start Wine's own services (and the desktop process) now, with their output going to
 # a log: processes started later inherit the caller's pipes, and a test runner would
 # wait for those pipes to close until its timeout.
