@@ -1,5 +1,5 @@
 # Rasterizer tests: analytic answers on both toolchains; cairo as an independent oracle
 # natively.
 kavrin_add_test(render_raster_tests SUBSYSTEM render
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RasterTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RasterTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RasterPaintTest.cpp
   LIBS kavrin_render_raster)
