@@ -72,8 +72,8 @@ inline TRGBA RandomColor(TRandom& rng, bool translucent) {
 }
 
 // `count` blobs over a width x height frame: half solid (some translucent), a quarter
-// linear and a quarter radial gradients; half of them curved.
-inline std::vector<TSceneShape> MakeScene(uint32_t seed, int count, int width, int height) {
+// linear and a quarter radial gradients (or all solid); half of them curved.
+inline std::vector<TSceneShape> MakeScene(uint32_t seed, int count, int width, int height, bool gradients = true) {
   TRandom rng(seed);
   std::vector<TSceneShape> shapes(count);
   for (TSceneShape& s : shapes) {
@@ -82,7 +82,7 @@ inline std::vector<TSceneShape> MakeScene(uint32_t seed, int count, int width, i
     AddBlob(s.path, rng, cx, cy, radius, rng.Int(0, 1) == 1);
     s.rule = rng.Int(0, 3) == 0 ? TFillRule::EvenOdd : TFillRule::NonZero;
     const int kind = rng.Int(0, 3);
-    if (kind < 2) {
+    if (kind < 2 || !gradients) {
       s.paint.color = RandomColor(rng, rng.Int(0, 1) == 1);
       continue;
     }
