@@ -64,8 +64,15 @@ class TPath {
   void LineTo(float x, float y);
   void QuadTo(float cx, float cy, float x, float y);
   void Close();
-  void Clear();
+  void Clear();  // keeps the SetCloseForFill choice
   bool Empty() const { return FVerbs.empty(); }
+
+  // True (the default): filling closes every contour back to its MoveTo point. False:
+  // the path is a set of loose edges, in any order and direction, that together form
+  // closed outlines (as SWF shape records give them per fill style); each edge counts as
+  // it is. Strokes are not affected.
+  void SetCloseForFill(bool close) { FCloseForFill = close; }
+  bool CloseForFill() const { return FCloseForFill; }
 
   const std::vector<TVerb>& Verbs() const { return FVerbs; }
   // Move and Line take one point, Quad two (control, end), Close none.
@@ -74,6 +81,7 @@ class TPath {
  private:
   std::vector<TVerb> FVerbs;
   std::vector<TPointF> FPoints;
+  bool FCloseForFill = true;
 };
 
 enum class TFillRule { NonZero, EvenOdd };
