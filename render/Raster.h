@@ -161,10 +161,12 @@ enum class TLineCap { Round, None, Square };
 enum class TLineJoin { Round, Bevel, Miter };
 
 struct TStrokeStyle {
-  float width = 20;  // in path units (twips for SWF shapes), before the matrix
+  // In path units (twips for SWF shapes), before the matrix; scaled by the matrix's
+  // area factor sqrt(|det|), so a skewed or unevenly scaled stroke keeps one width.
+  float width = 20;
   TLineCap startCap = TLineCap::Round, endCap = TLineCap::Round;
   TLineJoin join = TLineJoin::Round;
-  float miterLimit = 3;
+  float miterLimit = 3;  // miter length over stroke width; longer miters are cut square
   // Strokes never get thinner than one pixel on screen, as players draw hairlines.
   float minPixelWidth = 1;
 };
@@ -184,7 +186,7 @@ class TRasterizer {
   TRasterizer& operator=(const TRasterizer&) = delete;
 
   // Null clip: no clipping. The mask must be the framebuffer's size; its coverage
-  // multiplies every pixel drawn.
+  // multiplies every pixel drawn. (A mask of another size clips to the area both share.)
   void SetClip(const TMask* clip);
 
   void FillPath(TFramebuffer& target, const TPath& path, const TMatrix& toPixels, TFillRule rule,
