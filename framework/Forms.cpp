@@ -150,8 +150,13 @@ void TForm::SetActiveOleControl(TWinControl* control) {
 }
 
 void TForm::FocusChanged(TWinControl* control) {
+  if (control == FActiveControl) return;
   FActiveControl = control;
   if (control) FreeNotification(control);
+  // OLE controls follow the focus: the UI-active one gives way, the focused one is
+  // offered UI activation (other controls ignore both notices).
+  if (FActiveOleControl && FActiveOleControl != control) FActiveOleControl->Perform(CM_UIDEACTIVATE);
+  if (control) control->Perform(CM_UIACTIVATE);
 }
 
 void TForm::Notification(TComponent* component, bool removing) {
