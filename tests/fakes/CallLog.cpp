@@ -4,8 +4,18 @@
 #include <sstream>
 
 void TCallLog::Add(std::wstring entry) {
+  std::function<void(const std::wstring&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FEntries.push_back(entry);
+    hook = FOnAdd;
+  }
+  if (hook) hook(entry);
+}
+
+void TCallLog::SetOnAdd(std::function<void(const std::wstring& entry)> hook) {
   std::lock_guard<std::mutex> lock(FLock);
-  FEntries.push_back(std::move(entry));
+  FOnAdd = std::move(hook);
 }
 
 void TCallLog::Clear() {

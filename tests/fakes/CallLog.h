@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +14,11 @@ class TCallLog {
 public:
   void Add(std::wstring entry);
   void Clear();
+
+  // Called with each entry right after it is recorded (ignored ones too), on the
+  // recording thread and outside the log's lock, so it may read the log. Lets a test
+  // look at other state at the moment a call arrives. An empty function clears it.
+  void SetOnAdd(std::function<void(const std::wstring& entry)> hook);
 
   // Entries whose text starts with one of these prefixes are left out of Entries(),
   // Count() and the comparisons (they are still kept, see AllEntries()). Noisy
@@ -35,6 +41,7 @@ public:
 private:
   bool Kept(const std::wstring& entry) const;
   mutable std::mutex FLock;
+  std::function<void(const std::wstring&)> FOnAdd;
   std::vector<std::wstring> FEntries;
   std::vector<std::wstring> FIgnored;
 };

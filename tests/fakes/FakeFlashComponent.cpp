@@ -65,6 +65,8 @@ HINSTANCE ThisModule() { return GetModuleHandleW(nullptr); }
 
 LONG FakeFlashLiveCount() { return LiveFakes.load(); }
 LONG FakeFlashReferenceCount() { return FakeReferences.load(); }
+LONG TFakeFlashComponent::LiveCount() { return LiveFakes.load(); }
+LONG TFakeFlashComponent::OutstandingRefs() { return FakeReferences.load(); }
 
 std::wstring FakeFlashMessageName(UINT msg) {
   static const std::pair<UINT, const wchar_t*> names[] = {

@@ -130,6 +130,9 @@ public:
   TCallLog& Log() { return *FConfig.Log; }
   std::shared_ptr<TCallLog> SharedLog() const { return FConfig.Log; }
   LONG RefCount() const { return FRefCount; }
+  // Process-wide, for leak checks: fakes alive and the sum of their reference counts.
+  static LONG LiveCount();
+  static LONG OutstandingRefs();
 
   // --- what the host handed over and what the fake did -------------------------------
   IOleClientSite* ClientSite() const { return FClientSite.Get(); }
@@ -289,8 +292,7 @@ private:
   std::map<std::wstring, TFakeValue> FStored;
 };
 
-// Process-wide counts for leak checks: fakes alive, and the sum of their reference
-// counts.
+// The same counts as TFakeFlashComponent::LiveCount and OutstandingRefs.
 LONG FakeFlashLiveCount();
 LONG FakeFlashReferenceCount();
 
