@@ -1,0 +1,1 @@
+#include "tests/flashhost/HostTestSupport.h"
