@@ -69,7 +69,11 @@ STDMETHODIMP TFlashPlayer3::OnInPlaceActivate() {
 }
 
 STDMETHODIMP TFlashPlayer3::OnUIActivate() {
-  MarkUIActive(true);
+  try {
+    MarkUIActive(true);
+  } catch (...) {
+    return HResultOfCurrentException();
+  }
   return S_OK;
 }
 
@@ -97,8 +101,12 @@ STDMETHODIMP TFlashPlayer3::GetWindowContext(IOleInPlaceFrame** ppFrame, IOleInP
 STDMETHODIMP TFlashPlayer3::Scroll(SIZE) { return E_NOTIMPL; }
 
 STDMETHODIMP TFlashPlayer3::OnUIDeactivate(BOOL) {
-  ResetSharedMenu();
-  MarkUIActive(false);
+  try {
+    ResetSharedMenu();
+    MarkUIActive(false);
+  } catch (...) {
+    return HResultOfCurrentException();
+  }
   return S_OK;
 }
 

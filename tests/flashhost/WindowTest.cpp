@@ -403,6 +403,10 @@ TEST_F(WindowTest, ContainerInterfacesGiveTheirFixedAnswers) {
   EXPECT_EQ(control->GetExtendedControl(&extended), E_NOTIMPL);
   EXPECT_EQ(extended, nullptr);
 
+  // Property notifications reach the control's handlers, which accept them.
+  EXPECT_EQ(Fake().FirePropertyChanged(DISPID_READYSTATE), S_OK);
+  EXPECT_EQ(Fake().FirePropertyRequestEdit(DISPID_READYSTATE), S_OK);
+
   // Position changes and undo reach the in-place object.
   Log.Clear();
   EXPECT_EQ(Fake().OnPosRectChange(RECT{1, 2, 30, 40}), S_OK);
