@@ -34,9 +34,11 @@ std::wstring RectText(const RECT& r) {
 
 std::wstring Join(std::initializer_list<std::wstring> parts) {
   std::wstring out;
+  bool first = true;
   for (const auto& p : parts) {
-    if (!out.empty()) out += L",";
+    if (!first) out += L",";
     out += p;
+    first = false;
   }
   return out;
 }
