@@ -1086,6 +1086,9 @@ void TFakeFlashComponent::MoveOrCreateWindow(HWND parent, const RECT& rect) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS;
+    // The fake's pointer lives in the class's own extra bytes: the host may use
+    // GWLP_USERDATA or properties of the window it adopts.
+    wc.cbWndExtra = sizeof(LONG_PTR);
     wc.lpfnWndProc = &TFakeFlashComponent::StaticWindowProc;
     wc.hInstance = ThisModule();
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -1099,7 +1102,8 @@ void TFakeFlashComponent::MoveOrCreateWindow(HWND parent, const RECT& rect) {
 void TFakeFlashComponent::DestroyOwnWindow() {
   HWND window = std::exchange(FWindow, nullptr);
   if (!window) return;
-  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  // Our own destruction is not a message the tests look at.
+  SetWindowLongPtrW(window, 0, 0);
   DestroyWindow(window);
 }
 
@@ -1107,12 +1111,19 @@ LRESULT CALLBACK TFakeFlashComponent::StaticWindowProc(HWND hwnd, UINT msg, WPAR
   if (msg == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     auto* fake = static_cast<TFakeFlashComponent*>(create->lpCreateParams);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(fake));
+    SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(fake));
     // WM_SIZE of the creation comes before CreateWindowExW returns.
     if (fake) fake->FWindow = hwnd;
   }
-  auto* fake = reinterpret_cast<TFakeFlashComponent*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* fake = reinterpret_cast<TFakeFlashComponent*>(GetWindowLongPtrW(hwnd, 0));
   if (!fake) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    // Destroyed by someone else (its parent, the host): forget it, so the fake never
+    // destroys a reused handle later.
+    SetWindowLongPtrW(hwnd, 0, 0);
+    if (fake->FWindow == hwnd) fake->FWindow = nullptr;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
   try {
     return fake->WindowProc(hwnd, msg, wParam, lParam);
   } catch (...) {
@@ -1155,6 +1166,9 @@ LRESULT TFakeFlashComponent::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
     case WM_QUERYNEWPALETTE:
       Note(name + L"()");
       return FConfig.QueryNewPaletteResult;
+    case WM_DESTROY:
+      Note(name + L"()");
+      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       Note(name + L"()");

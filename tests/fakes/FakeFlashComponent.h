@@ -40,7 +40,10 @@
 //                    WM_COMMAND(20054) with wParam, WM_QUERYNEWPALETTE(),
 //                    WM_USER+n(wParam,lParam) for WM_USER..0x7FFF,
 //                    0x2111(wParam,lParam) for the reflected range 0x2000..0x23FF,
-//                    WM_SETFOCUS() and WM_KILLFOCUS().
+//                    WM_SETFOCUS() and WM_KILLFOCUS(); WM_DESTROY() only when someone
+//                    other than the fake destroys its window (the fake then forgets it).
+//                    WM_MOUSEMOVE may come from the system too: ignore it where it
+//                    does not matter.
 // Reference counting (AddRef/Release) is not logged: see FakeFlashLiveCount and
 // FakeFlashReferenceCount.
 #pragma once

@@ -7,6 +7,7 @@
 #include <olectl.h>
 #include <oleauto.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -885,6 +886,28 @@ TEST_F(FakeFlash, TheLastReleaseDestroysAWindowThatWasNeverClosed) {
   EXPECT_EQ(parent.Handle(), GetParent(window));
   fake.Reset();
   EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(0, site.Refs);
+}
+
+TEST_F(FakeFlash, AWindowDestroyedFromOutsideIsForgotten) {
+  auto parent = std::make_unique<TParentWindow>();
+  auto fake = TFakeFlashComponent::Create();
+  TRecordingSite site(fake->SharedLog(), parent->Handle());
+  fake->SetClientSite(&site);
+  RECT rect = {0, 0, 50, 50};
+  ASSERT_EQ(S_OK, fake->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, parent->Handle(), &rect));
+  HWND window = fake->Window();
+  // The host may keep its own data on the window it adopts.
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0x1234);
+  fake->Log().Clear();
+  SendMessageW(window, WM_KEYDOWN, 'A', 0);
+  parent.reset();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(nullptr, fake->Window());
+  EXPECT_TRUE(CallsAre(fake->Log(), {L"window:WM_KEYDOWN(65)", L"window:WM_DESTROY()"}));
+  EXPECT_EQ(S_OK, fake->Close(OLECLOSE_NOSAVE));
+  fake->SetClientSite(nullptr);
+  fake.Reset();
   EXPECT_EQ(0, site.Refs);
 }
 
