@@ -60,6 +60,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -258,12 +259,24 @@ private:
   friend struct TFaces;
   static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-  static TFakeValue ToFakeValue(LONG v) { return v; }
-  static TFakeValue ToFakeValue(int v) { return static_cast<LONG>(v); }
-  static TFakeValue ToFakeValue(double v) { return v; }
-  static TFakeValue ToFakeValue(bool v) { return static_cast<LONG>(v ? VARIANT_TRUE : VARIANT_FALSE); }
-  static TFakeValue ToFakeValue(const wchar_t* v) { return std::wstring(v ? v : L""); }
-  static TFakeValue ToFakeValue(std::wstring v) { return v; }
+  // Event arguments: integers (bool as VARIANT_BOOL) go as 32-bit numbers, floating
+  // point as doubles, text as BSTRs (a null pointer as empty text).
+  template <class T>
+  static TFakeValue ToFakeValue(T&& v) {
+    using D = std::decay_t<T>;
+    if constexpr (std::is_same_v<D, bool>)
+      return static_cast<LONG>(v ? VARIANT_TRUE : VARIANT_FALSE);
+    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>)
+      return static_cast<LONG>(v);
+    else if constexpr (std::is_floating_point_v<D>)
+      return static_cast<double>(v);
+    else if constexpr (std::is_array_v<std::remove_reference_t<T>>)
+      return std::wstring(v);
+    else if constexpr (std::is_same_v<D, const wchar_t*> || std::is_same_v<D, wchar_t*>)
+      return std::wstring(v ? v : L"");
+    else
+      return TFakeValue(std::forward<T>(v));
+  }
 
   HRESULT InPlaceActivate(LPMSG lpmsg, IOleClientSite* pActiveSite, HWND hwndParent, LPCRECT lprcPosRect);
   HRESULT UIActivate();

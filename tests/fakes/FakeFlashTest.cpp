@@ -792,6 +792,7 @@ TEST_F(FakeFlash, EventsArriveWithTheirArgumentsLastFirst) {
   EXPECT_EQ(S_OK, fake->FireFSCommand(L"quit", L"now"));
   EXPECT_EQ(S_OK, fake->FireFlashCall(L"<invoke name=\"f\"/>"));
   EXPECT_EQ(S_OK, fake->InvokeSink(4711, 1, L"two", 3.5));
+  EXPECT_EQ(S_OK, fake->InvokeSink(4712, DWORD(7), std::wstring(L"a\0b", 3), true));
   EXPECT_EQ(S_OK, fake->FirePropertyChanged(-525));
   EXPECT_EQ(S_FALSE, fake->FirePropertyRequestEdit(-525));
 
@@ -804,6 +805,7 @@ TEST_F(FakeFlash, EventsArriveWithTheirArgumentsLastFirst) {
       {150, {L"BSTR:now", L"BSTR:quit"}},
       {197, {L"BSTR:<invoke name=\"f\"/>"}},
       {4711, {L"R8:3.500000", L"BSTR:two", L"I4:1"}},
+      {4712, {L"I4:-1", std::wstring(L"BSTR:a\0b", 8), L"I4:7"}},
   };
   ASSERT_EQ(std::size(expected), sink.Calls.size());
   for (size_t i = 0; i < sink.Calls.size(); ++i) {
@@ -815,7 +817,8 @@ TEST_F(FakeFlash, EventsArriveWithTheirArgumentsLastFirst) {
   EXPECT_EQ((std::vector<std::wstring>{L"OnChanged(-525)", L"OnRequestEdit(-525)"}), sink.Notifications);
   EXPECT_TRUE(CallsAre(fake->Log(), {L"sink:IDispatch::Invoke(-609)", L"sink:IDispatch::Invoke(1958)",
                                      L"sink:IDispatch::Invoke(150)", L"sink:IDispatch::Invoke(197)",
-                                     L"sink:IDispatch::Invoke(4711)", L"sink:IPropertyNotifySink::OnChanged(-525)",
+                                     L"sink:IDispatch::Invoke(4711)", L"sink:IDispatch::Invoke(4712)",
+                                     L"sink:IPropertyNotifySink::OnChanged(-525)",
                                      L"sink:IPropertyNotifySink::OnRequestEdit(-525)"}));
 
   // Cookies belong to their point: the other point's cookie is no connection.
@@ -824,7 +827,7 @@ TEST_F(FakeFlash, EventsArriveWithTheirArgumentsLastFirst) {
   EXPECT_EQ(S_OK, notify->Unadvise(notifyCookie));
   EXPECT_EQ(CONNECT_E_NOCONNECTION, events->Unadvise(eventCookie));
   EXPECT_EQ(S_FALSE, fake->FireProgress(60)) << "no sink left";
-  EXPECT_EQ(5u, sink.Calls.size());
+  EXPECT_EQ(6u, sink.Calls.size());
   EXPECT_EQ(0, sink.Refs);
 }
 
