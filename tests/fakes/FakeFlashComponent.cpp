@@ -1001,6 +1001,7 @@ HRESULT TFakeFlashComponent::InPlaceActivate(LPMSG lpmsg, IOleClientSite* pActiv
       HRESULT hr = inPlaceSite->OnInPlaceActivate();
       if (FAILED(hr)) return hr;
     }
+    FSiteKnowsActive = FConfig.CallsOnInPlaceActivate;
     FInPlaceSite = inPlaceSite;
     FInPlaceActive = true;
   }
@@ -1060,7 +1061,8 @@ void TFakeFlashComponent::InPlaceDeactivateSelf() {
   FInPlaceActive = false;
   DestroyOwnWindow();
   ComPtr<IOleInPlaceSite> site = std::move(FInPlaceSite);
-  if (site) {
+  // The site hears of the end only when it heard of the start.
+  if (site && std::exchange(FSiteKnowsActive, false)) {
     Note(L"site:IOleInPlaceSite::OnInPlaceDeactivate()");
     site->OnInPlaceDeactivate();
   }

@@ -98,6 +98,8 @@ struct TFakeFlashConfig {
 
   // In-place activation (DoVerb -5): whether the site's OnInPlaceActivate and
   // ShowObject are called, and whether GetWindow answers the window or 0 (with S_OK).
+  // Without OnInPlaceActivate the fake still makes its window, and Close destroys it
+  // without calling OnInPlaceDeactivate.
   bool CallsOnInPlaceActivate = true;
   bool CallsShowObject = true;
   bool GetWindowAnswersNull = false;
@@ -293,6 +295,7 @@ private:
   Microsoft::WRL::ComPtr<IOleClientSite> FClientSite;
   Microsoft::WRL::ComPtr<IOleInPlaceSite> FInPlaceSite;
   bool FInPlaceActive = false;
+  bool FSiteKnowsActive = false;  // OnInPlaceActivate was called
   bool FUIActive = false;
   HWND FWindow = nullptr;
   TActivation FLastDoVerb;

@@ -542,6 +542,17 @@ TEST_F(FakeFlash, InPlaceActivationCallsTheSiteInOrder) {
     HWND window = f.Fake->Window();
     ASSERT_TRUE(IsWindow(window));
     EXPECT_EQ(f.Parent.Handle(), GetParent(window));
+    f.Fake->Log().Clear();
+    EXPECT_EQ(S_OK, f.Fake->Close(OLECLOSE_NOSAVE));
+    if (c.CallsOnInPlaceActivate)
+      EXPECT_TRUE(CallsAre(f.Fake->Log(), {L"IOleObject::Close(1)", L"got:OnInPlaceDeactivate"}));
+    else
+      EXPECT_TRUE(CallsAre(f.Fake->Log(), {L"IOleObject::Close(1)"})) << "no end without a start";
+    EXPECT_FALSE(IsWindow(window));
+    f.Fake->Log().Clear();
+    ASSERT_EQ(S_OK, f.Activate(OLEIVERB_INPLACEACTIVATE)) << "activates anew after Close";
+    EXPECT_TRUE(CallsAre(f.Fake->Log(), c.Expected));
+    window = f.Fake->Window();
     const RECT given = {10, 20, 210, 120};
     EXPECT_TRUE(EqualRect(&f.Fake->LastDoVerb().PosRect, &given));
     RECT placed = WindowRectInParent(window);
