@@ -741,7 +741,7 @@ TFakeFlashComponent::~TFakeFlashComponent() {
   --LiveFakes;
 }
 
-void TFakeFlashComponent::Note(const std::wstring& entry) { FConfig.Log->Add(entry); }
+void TFakeFlashComponent::Note(const std::wstring& entry) { FConfig.Log->Add(FConfig.LogPrefix + entry); }
 
 bool TFakeFlashComponent::Enter(const wchar_t* face, const wchar_t* method, const std::wstring& args, HRESULT* hr) {
   std::wstring qualified = std::wstring(face) + L"::" + method;

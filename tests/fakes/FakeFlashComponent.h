@@ -121,6 +121,8 @@ struct TFakeFlashConfig {
   // The log every entry goes to; a fresh one when null. Share one between fakes and
   // the test's own recording objects to see one sequence.
   std::shared_ptr<TCallLog> Log;
+  // Put before each of this fake's entries (L"A:"), to tell fakes apart in one log.
+  std::wstring LogPrefix;
 };
 
 class TFakeFlashComponent final : public IOleObject {

@@ -962,6 +962,20 @@ TEST_F(FakeFlash, ProviderMakesFakesAndTheInstallerRestoresThePrevious) {
   EXPECT_EQ(before, FlashOCXCodeProvider);
 }
 
+// Two fakes of one provider write to one log; their prefixes tell them apart.
+TEST_F(FakeFlash, FakesOfOneProviderShareTheLogWithTheirPrefixes) {
+  TFakeFlashCodeProvider provider;
+  ComPtr<IOleObject> first, second;
+  provider.Config().LogPrefix = L"A:";
+  ASSERT_EQ(S_OK, provider.CreateInstance(IID_IOleObject, &first));
+  provider.Config().LogPrefix = L"B:";
+  ASSERT_EQ(S_OK, provider.CreateInstance(IID_IOleObject, &second));
+  first->Close(OLECLOSE_NOSAVE);
+  second->Close(OLECLOSE_NOSAVE);
+  EXPECT_TRUE(CallsAre(provider.Log(), {L"provider:CreateInstance(IOleObject)", L"provider:CreateInstance(IOleObject)",
+                                        L"A:IOleObject::Close(1)", L"B:IOleObject::Close(1)"}));
+}
+
 // --- the call log -----------------------------------------------------------------------------
 
 TEST(CallLog, SequencesWithOptionalAndPrefixEntries) {
