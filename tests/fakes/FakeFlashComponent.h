@@ -23,16 +23,23 @@
 //                    L"IShockwaveFlash::LoadMovie(0,url)", L"IUnknown::QueryInterface(IOleControl)".
 //                    A non-content aspect shows first: L"IOleObject::SetExtent(aspect 4,10,10)".
 //                    VARIANT_BOOL arguments show as -1 / 0, doubles with %g, BSTRs as text.
+//                    The connection points answer QueryInterface themselves:
+//                    L"IConnectionPoint(events)::QueryInterface(IConnectionPoint)".
 //   calls it makes   L"site:<Interface>::<Method>(<args>)", e.g.
+//                    L"site:IOleClientSite::QueryInterface(IOleInPlaceSite)",
 //                    L"site:IOleInPlaceSite::CanInPlaceActivate()",
 //                    L"site:IOleInPlaceSite::OnInPlaceActivate()",
 //                    L"site:IOleInPlaceSite::GetWindowContext()",
 //                    L"site:IOleClientSite::ShowObject()", L"site:IOleInPlaceSite::OnUIActivate()",
 //                    L"site:IOleInPlaceSite::OnUIDeactivate(0)",
 //                    L"site:IOleInPlaceSite::OnInPlaceDeactivate()",
-//                    L"site:IDispatch::Invoke(-703)" (QueryAmbient);
+//                    L"site:IOleInPlaceSite::GetWindow()" (only without a parent given),
+//                    L"site:IDispatch::Invoke(-703)" (QueryAmbient),
+//                    L"site:IOleClientSite::RequestNewObjectLayout()",
+//                    L"site:IOleInPlaceSite::OnPosRectChange((0,0,10,10))";
 //                    L"sink:IDispatch::Invoke(150)" (events),
-//                    L"sink:IPropertyNotifySink::OnChanged(-525)".
+//                    L"sink:IPropertyNotifySink::OnChanged(-525)" / OnRequestEdit(...).
+//                    The code provider logs L"provider:CreateInstance(IOleObject)".
 //   window messages  L"window:<name>(<args>)": WM_SIZE(w,h), WM_ERASEBKGND(),
 //                    WM_PAINT(dc) / WM_PAINT() (with / without an HDC in wParam),
 //                    mouse messages with the signed client point WM_LBUTTONDOWN(10,20),
@@ -44,6 +51,7 @@
 //                    other than the fake destroys its window (the fake then forgets it).
 //                    WM_MOUSEMOVE may come from the system too: ignore it where it
 //                    does not matter.
+// Every entry of a fake starts with its configured LogPrefix (empty by default).
 // Reference counting (AddRef/Release) is not logged: see FakeFlashLiveCount and
 // FakeFlashReferenceCount.
 #pragma once
@@ -186,8 +194,12 @@ public:
   double NumProperty(const std::wstring& name) const;
   std::wstring StringProperty(const std::wstring& name) const;
   void SetProperty(const std::wstring& name, TFakeValue value);
-  // SetVariable/GetVariable and TSetProperty/TGetProperty(Num) keep their values under
-  // L"var:<name>" and L"prop:<target>:<n>".
+  // SetVariable/GetVariable and TSetProperty/TGetProperty(Num)/TGetPropertyAsNumber
+  // keep their values under L"var:<name>" and L"prop:<target>:<n>", LoadMovie its URL
+  // under L"layer:<n>". Play sets Playing to -1, Stop and StopPlay to 0, GotoFrame
+  // FrameNum; CurrentFrame and TCurrentFrame answer FrameNum, IsPlaying Playing,
+  // TCurrentLabel CurrentLabel. CallFunction answers Config().CallFunctionResponse,
+  // SetReturnValue stores ReturnValue.
 
   // --- events (each logs "sink:...") ----------------------------------------------------
   // Invoke on every advised event sink with DISPATCH_METHOD, IID_NULL, the arguments
