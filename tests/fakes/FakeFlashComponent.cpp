@@ -107,9 +107,10 @@ std::wstring FakeFlashMessageName(UINT msg) {
   for (const auto& [number, name] : names)
     if (number == msg) return name;
   wchar_t text[16];
-  if (msg >= WM_USER && msg < 0x2000) {
-    std::swprintf(text, std::size(text), L"WM_USER+%u", msg - WM_USER);
-  } else if (msg >= 0x2400 && msg <= 0x7FFF) {
+  // The OLE reflected range (0x2000 on) lies inside the WM_USER range; it keeps its
+  // number so a renumbered notification reads as the host sent it.
+  bool reflected = msg >= 0x2000 && msg < 0x2400;
+  if (msg >= WM_USER && msg <= 0x7FFF && !reflected) {
     std::swprintf(text, std::size(text), L"WM_USER+%u", msg - WM_USER);
   } else {
     std::swprintf(text, std::size(text), L"0x%04X", msg);
@@ -1232,7 +1233,7 @@ void TFakeFlashComponent::SetProperty(const std::wstring& name, TFakeValue value
 
 // --- events --------------------------------------------------------------------------------
 
-HRESULT TFakeFlashComponent::InvokeSinkRaw(DISPID dispid, DISPPARAMS& params) {
+HRESULT TFakeFlashComponent::InvokeSinkRaw(DISPID dispid, DISPPARAMS& params, VARIANT* variantResult) {
   // A handler may unadvise (or drop the host) during the call: work on a copy.
   ComPtr<TFakeFlashComponent> self(this);
   auto sinks = FEventSinks;
@@ -1241,7 +1242,8 @@ HRESULT TFakeFlashComponent::InvokeSinkRaw(DISPID dispid, DISPPARAMS& params) {
     Note(L"sink:IDispatch::Invoke(" + Num(dispid) + L")");
     EXCEPINFO excep = {};
     UINT argErr = 0;
-    result = sink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, &excep, &argErr);
+    result = sink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, variantResult, &excep,
+                          &argErr);
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrHelpFile);

@@ -211,8 +211,9 @@ public:
   HRESULT FireFlashCall(const std::wstring& request);
   // Raw call: args in declaration order (first argument first).
   HRESULT InvokeSinkArgs(DISPID dispid, const std::vector<TFakeValue>& args);
-  // Raw call with prepared variants, passed exactly as given (rgvarg[0] first).
-  HRESULT InvokeSinkRaw(DISPID dispid, DISPPARAMS& params);
+  // Raw call with prepared variants, passed exactly as given (rgvarg[0] first), and
+  // optionally a result variant for the sink to fill.
+  HRESULT InvokeSinkRaw(DISPID dispid, DISPPARAMS& params, VARIANT* result = nullptr);
   template <class... TArgs>
   HRESULT InvokeSink(DISPID dispid, TArgs&&... args) {
     return InvokeSinkArgs(dispid, std::vector<TFakeValue>{ToFakeValue(std::forward<TArgs>(args))...});
