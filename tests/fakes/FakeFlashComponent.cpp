@@ -34,9 +34,11 @@ std::wstring RectText(const RECT& r) {
 
 std::wstring Join(std::initializer_list<std::wstring> parts) {
   std::wstring out;
+  bool first = true;
   for (const auto& p : parts) {
-    if (!out.empty()) out += L",";
+    if (!first) out += L",";
     out += p;
+    first = false;
   }
   return out;
 }
@@ -105,9 +107,10 @@ std::wstring FakeFlashMessageName(UINT msg) {
   for (const auto& [number, name] : names)
     if (number == msg) return name;
   wchar_t text[16];
-  if (msg >= WM_USER && msg < 0x2000) {
-    std::swprintf(text, std::size(text), L"WM_USER+%u", msg - WM_USER);
-  } else if (msg >= 0x2400 && msg <= 0x7FFF) {
+  // The OLE reflected range (0x2000 on) lies inside the WM_USER range; it keeps its
+  // number so a renumbered notification reads as the host sent it.
+  bool reflected = msg >= 0x2000 && msg < 0x2400;
+  if (msg >= WM_USER && msg <= 0x7FFF && !reflected) {
     std::swprintf(text, std::size(text), L"WM_USER+%u", msg - WM_USER);
   } else {
     std::swprintf(text, std::size(text), L"0x%04X", msg);
@@ -739,7 +742,7 @@ TFakeFlashComponent::~TFakeFlashComponent() {
   --LiveFakes;
 }
 
-void TFakeFlashComponent::Note(const std::wstring& entry) { FConfig.Log->Add(entry); }
+void TFakeFlashComponent::Note(const std::wstring& entry) { FConfig.Log->Add(FConfig.LogPrefix + entry); }
 
 bool TFakeFlashComponent::Enter(const wchar_t* face, const wchar_t* method, const std::wstring& args, HRESULT* hr) {
   std::wstring qualified = std::wstring(face) + L"::" + method;
@@ -999,6 +1002,7 @@ HRESULT TFakeFlashComponent::InPlaceActivate(LPMSG lpmsg, IOleClientSite* pActiv
       HRESULT hr = inPlaceSite->OnInPlaceActivate();
       if (FAILED(hr)) return hr;
     }
+    FSiteKnowsActive = FConfig.CallsOnInPlaceActivate;
     FInPlaceSite = inPlaceSite;
     FInPlaceActive = true;
   }
@@ -1058,7 +1062,8 @@ void TFakeFlashComponent::InPlaceDeactivateSelf() {
   FInPlaceActive = false;
   DestroyOwnWindow();
   ComPtr<IOleInPlaceSite> site = std::move(FInPlaceSite);
-  if (site) {
+  // The site hears of the end only when it heard of the start.
+  if (site && std::exchange(FSiteKnowsActive, false)) {
     Note(L"site:IOleInPlaceSite::OnInPlaceDeactivate()");
     site->OnInPlaceDeactivate();
   }
@@ -1084,6 +1089,9 @@ void TFakeFlashComponent::MoveOrCreateWindow(HWND parent, const RECT& rect) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS;
+    // The fake's pointer lives in the class's own extra bytes: the host may use
+    // GWLP_USERDATA or properties of the window it adopts.
+    wc.cbWndExtra = sizeof(LONG_PTR);
     wc.lpfnWndProc = &TFakeFlashComponent::StaticWindowProc;
     wc.hInstance = ThisModule();
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -1097,7 +1105,8 @@ void TFakeFlashComponent::MoveOrCreateWindow(HWND parent, const RECT& rect) {
 void TFakeFlashComponent::DestroyOwnWindow() {
   HWND window = std::exchange(FWindow, nullptr);
   if (!window) return;
-  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  // Our own destruction is not a message the tests look at.
+  SetWindowLongPtrW(window, 0, 0);
   DestroyWindow(window);
 }
 
@@ -1105,12 +1114,19 @@ LRESULT CALLBACK TFakeFlashComponent::StaticWindowProc(HWND hwnd, UINT msg, WPAR
   if (msg == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     auto* fake = static_cast<TFakeFlashComponent*>(create->lpCreateParams);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(fake));
+    SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(fake));
     // WM_SIZE of the creation comes before CreateWindowExW returns.
     if (fake) fake->FWindow = hwnd;
   }
-  auto* fake = reinterpret_cast<TFakeFlashComponent*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* fake = reinterpret_cast<TFakeFlashComponent*>(GetWindowLongPtrW(hwnd, 0));
   if (!fake) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    // Destroyed by someone else (its parent, the host): forget it, so the fake never
+    // destroys a reused handle later.
+    SetWindowLongPtrW(hwnd, 0, 0);
+    if (fake->FWindow == hwnd) fake->FWindow = nullptr;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
   try {
     return fake->WindowProc(hwnd, msg, wParam, lParam);
   } catch (...) {
@@ -1153,6 +1169,9 @@ LRESULT TFakeFlashComponent::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
     case WM_QUERYNEWPALETTE:
       Note(name + L"()");
       return FConfig.QueryNewPaletteResult;
+    case WM_DESTROY:
+      Note(name + L"()");
+      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       Note(name + L"()");
@@ -1214,7 +1233,7 @@ void TFakeFlashComponent::SetProperty(const std::wstring& name, TFakeValue value
 
 // --- events --------------------------------------------------------------------------------
 
-HRESULT TFakeFlashComponent::InvokeSinkRaw(DISPID dispid, DISPPARAMS& params) {
+HRESULT TFakeFlashComponent::InvokeSinkRaw(DISPID dispid, DISPPARAMS& params, VARIANT* variantResult) {
   // A handler may unadvise (or drop the host) during the call: work on a copy.
   ComPtr<TFakeFlashComponent> self(this);
   auto sinks = FEventSinks;
@@ -1223,7 +1242,8 @@ HRESULT TFakeFlashComponent::InvokeSinkRaw(DISPID dispid, DISPPARAMS& params) {
     Note(L"sink:IDispatch::Invoke(" + Num(dispid) + L")");
     EXCEPINFO excep = {};
     UINT argErr = 0;
-    result = sink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, &excep, &argErr);
+    result = sink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, variantResult, &excep,
+                          &argErr);
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrHelpFile);

@@ -23,16 +23,23 @@
 //                    L"IShockwaveFlash::LoadMovie(0,url)", L"IUnknown::QueryInterface(IOleControl)".
 //                    A non-content aspect shows first: L"IOleObject::SetExtent(aspect 4,10,10)".
 //                    VARIANT_BOOL arguments show as -1 / 0, doubles with %g, BSTRs as text.
+//                    The connection points answer QueryInterface themselves:
+//                    L"IConnectionPoint(events)::QueryInterface(IConnectionPoint)".
 //   calls it makes   L"site:<Interface>::<Method>(<args>)", e.g.
+//                    L"site:IOleClientSite::QueryInterface(IOleInPlaceSite)",
 //                    L"site:IOleInPlaceSite::CanInPlaceActivate()",
 //                    L"site:IOleInPlaceSite::OnInPlaceActivate()",
 //                    L"site:IOleInPlaceSite::GetWindowContext()",
 //                    L"site:IOleClientSite::ShowObject()", L"site:IOleInPlaceSite::OnUIActivate()",
 //                    L"site:IOleInPlaceSite::OnUIDeactivate(0)",
 //                    L"site:IOleInPlaceSite::OnInPlaceDeactivate()",
-//                    L"site:IDispatch::Invoke(-703)" (QueryAmbient);
+//                    L"site:IOleInPlaceSite::GetWindow()" (only without a parent given),
+//                    L"site:IDispatch::Invoke(-703)" (QueryAmbient),
+//                    L"site:IOleClientSite::RequestNewObjectLayout()",
+//                    L"site:IOleInPlaceSite::OnPosRectChange((0,0,10,10))";
 //                    L"sink:IDispatch::Invoke(150)" (events),
-//                    L"sink:IPropertyNotifySink::OnChanged(-525)".
+//                    L"sink:IPropertyNotifySink::OnChanged(-525)" / OnRequestEdit(...).
+//                    The code provider logs L"provider:CreateInstance(IOleObject)".
 //   window messages  L"window:<name>(<args>)": WM_SIZE(w,h), WM_ERASEBKGND(),
 //                    WM_PAINT(dc) / WM_PAINT() (with / without an HDC in wParam),
 //                    mouse messages with the signed client point WM_LBUTTONDOWN(10,20),
@@ -40,7 +47,11 @@
 //                    WM_COMMAND(20054) with wParam, WM_QUERYNEWPALETTE(),
 //                    WM_USER+n(wParam,lParam) for WM_USER..0x7FFF,
 //                    0x2111(wParam,lParam) for the reflected range 0x2000..0x23FF,
-//                    WM_SETFOCUS() and WM_KILLFOCUS().
+//                    WM_SETFOCUS() and WM_KILLFOCUS(); WM_DESTROY() only when someone
+//                    other than the fake destroys its window (the fake then forgets it).
+//                    WM_MOUSEMOVE may come from the system too: ignore it where it
+//                    does not matter.
+// Every entry of a fake starts with its configured LogPrefix (empty by default).
 // Reference counting (AddRef/Release) is not logged: see FakeFlashLiveCount and
 // FakeFlashReferenceCount.
 #pragma once
@@ -57,6 +68,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -94,6 +106,8 @@ struct TFakeFlashConfig {
 
   // In-place activation (DoVerb -5): whether the site's OnInPlaceActivate and
   // ShowObject are called, and whether GetWindow answers the window or 0 (with S_OK).
+  // Without OnInPlaceActivate the fake still makes its window, and Close destroys it
+  // without calling OnInPlaceDeactivate.
   bool CallsOnInPlaceActivate = true;
   bool CallsShowObject = true;
   bool GetWindowAnswersNull = false;
@@ -115,6 +129,8 @@ struct TFakeFlashConfig {
   // The log every entry goes to; a fresh one when null. Share one between fakes and
   // the test's own recording objects to see one sequence.
   std::shared_ptr<TCallLog> Log;
+  // Put before each of this fake's entries (L"A:"), to tell fakes apart in one log.
+  std::wstring LogPrefix;
 };
 
 class TFakeFlashComponent final : public IOleObject {
@@ -178,8 +194,12 @@ public:
   double NumProperty(const std::wstring& name) const;
   std::wstring StringProperty(const std::wstring& name) const;
   void SetProperty(const std::wstring& name, TFakeValue value);
-  // SetVariable/GetVariable and TSetProperty/TGetProperty(Num) keep their values under
-  // L"var:<name>" and L"prop:<target>:<n>".
+  // SetVariable/GetVariable and TSetProperty/TGetProperty(Num)/TGetPropertyAsNumber
+  // keep their values under L"var:<name>" and L"prop:<target>:<n>", LoadMovie its URL
+  // under L"layer:<n>". Play sets Playing to -1, Stop and StopPlay to 0, GotoFrame
+  // FrameNum; CurrentFrame and TCurrentFrame answer FrameNum, IsPlaying Playing,
+  // TCurrentLabel CurrentLabel. CallFunction answers Config().CallFunctionResponse,
+  // SetReturnValue stores ReturnValue.
 
   // --- events (each logs "sink:...") ----------------------------------------------------
   // Invoke on every advised event sink with DISPATCH_METHOD, IID_NULL, the arguments
@@ -191,8 +211,9 @@ public:
   HRESULT FireFlashCall(const std::wstring& request);
   // Raw call: args in declaration order (first argument first).
   HRESULT InvokeSinkArgs(DISPID dispid, const std::vector<TFakeValue>& args);
-  // Raw call with prepared variants, passed exactly as given (rgvarg[0] first).
-  HRESULT InvokeSinkRaw(DISPID dispid, DISPPARAMS& params);
+  // Raw call with prepared variants, passed exactly as given (rgvarg[0] first), and
+  // optionally a result variant for the sink to fill.
+  HRESULT InvokeSinkRaw(DISPID dispid, DISPPARAMS& params, VARIANT* result = nullptr);
   template <class... TArgs>
   HRESULT InvokeSink(DISPID dispid, TArgs&&... args) {
     return InvokeSinkArgs(dispid, std::vector<TFakeValue>{ToFakeValue(std::forward<TArgs>(args))...});
@@ -255,12 +276,24 @@ private:
   friend struct TFaces;
   static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-  static TFakeValue ToFakeValue(LONG v) { return v; }
-  static TFakeValue ToFakeValue(int v) { return static_cast<LONG>(v); }
-  static TFakeValue ToFakeValue(double v) { return v; }
-  static TFakeValue ToFakeValue(bool v) { return static_cast<LONG>(v ? VARIANT_TRUE : VARIANT_FALSE); }
-  static TFakeValue ToFakeValue(const wchar_t* v) { return std::wstring(v ? v : L""); }
-  static TFakeValue ToFakeValue(std::wstring v) { return v; }
+  // Event arguments: integers (bool as VARIANT_BOOL) go as 32-bit numbers, floating
+  // point as doubles, text as BSTRs (a null pointer as empty text).
+  template <class T>
+  static TFakeValue ToFakeValue(T&& v) {
+    using D = std::decay_t<T>;
+    if constexpr (std::is_same_v<D, bool>)
+      return static_cast<LONG>(v ? VARIANT_TRUE : VARIANT_FALSE);
+    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>)
+      return static_cast<LONG>(v);
+    else if constexpr (std::is_floating_point_v<D>)
+      return static_cast<double>(v);
+    else if constexpr (std::is_array_v<std::remove_reference_t<T>>)
+      return std::wstring(v);
+    else if constexpr (std::is_same_v<D, const wchar_t*> || std::is_same_v<D, wchar_t*>)
+      return std::wstring(v ? v : L"");
+    else
+      return TFakeValue(std::forward<T>(v));
+  }
 
   HRESULT InPlaceActivate(LPMSG lpmsg, IOleClientSite* pActiveSite, HWND hwndParent, LPCRECT lprcPosRect);
   HRESULT UIActivate();
@@ -277,6 +310,7 @@ private:
   Microsoft::WRL::ComPtr<IOleClientSite> FClientSite;
   Microsoft::WRL::ComPtr<IOleInPlaceSite> FInPlaceSite;
   bool FInPlaceActive = false;
+  bool FSiteKnowsActive = false;  // OnInPlaceActivate was called
   bool FUIActive = false;
   HWND FWindow = nullptr;
   TActivation FLastDoVerb;
