@@ -321,6 +321,8 @@ private:
   std::wstring CallFlashText(int minVersion, int maxVersion, Call call);
   // The component's automation face; raises EOleError(E_NOINTERFACE) without one.
   Microsoft::WRL::ComPtr<IShockwaveFlash> Flash();
+  // The same for components of major version 4 or 5, whose v-table differs from slot 73.
+  Microsoft::WRL::ComPtr<IShockwaveFlash5> Flash5();
 
   // Fields, in the order of the control's data.
   LONG FRefCount = 0;

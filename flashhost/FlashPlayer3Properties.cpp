@@ -27,11 +27,6 @@ constexpr unsigned kStacking = Versions({5});
 bool InSet(unsigned versions, int version) {
   return version >= 0 && version < 32 && (versions & (1u << version)) != 0;
 }
-
-// Versions 4 and 5 answer the same interface id with their own v-table from slot 73.
-IShockwaveFlash5& OldFace(IShockwaveFlash& flash) {
-  return *reinterpret_cast<IShockwaveFlash5*>(&flash);
-}
 }  // namespace
 
 int TFlashPlayer3::FlashMajorVersion() {
@@ -48,6 +43,14 @@ ComPtr<IShockwaveFlash> TFlashPlayer3::Flash() {
   ComPtr<IShockwaveFlash> flash;
   if (!FOleObject) throw EOleError(E_NOINTERFACE, "No Flash component");
   OleCheck(FOleObject.As(&flash));
+  return flash;
+}
+
+ComPtr<IShockwaveFlash5> TFlashPlayer3::Flash5() {
+  // Versions 4 and 5 answer the same interface id with their own v-table from slot 73.
+  ComPtr<IShockwaveFlash5> flash;
+  if (!FOleObject) throw EOleError(E_NOINTERFACE, "No Flash component");
+  OleCheck(FOleObject->QueryInterface(IID_IShockwaveFlash, reinterpret_cast<void**>(flash.GetAddressOf())));
   return flash;
 }
 
@@ -267,22 +270,22 @@ void TFlashPlayer3::PutMovieData(const std::wstring& NewMovieData) {
 
 std::wstring TFlashPlayer3::GetSWRemote() {
   return ReadText(FSWRemote, kSWRemote, [this](IShockwaveFlash& f, BSTR* v) {
-    return InSet(kOldSWRemote, FlashInterfaceVersion()) ? OldFace(f).get_SWRemote(v) : f.get_SWRemote(v);
+    return InSet(kOldSWRemote, FlashInterfaceVersion()) ? Flash5()->get_SWRemote(v) : f.get_SWRemote(v);
   });
 }
 void TFlashPlayer3::PutSWRemote(const std::wstring& NewSWRemote) {
   FSWRemote = NewSWRemote;
   Write(kSWRemote, [&](IShockwaveFlash& f) {
     TBstr value(NewSWRemote);
-    return InSet(kOldSWRemote, FlashInterfaceVersion()) ? OldFace(f).put_SWRemote(value.Get())
+    return InSet(kOldSWRemote, FlashInterfaceVersion()) ? Flash5()->put_SWRemote(value.Get())
                                                         : f.put_SWRemote(value.Get());
   });
 }
 
 std::wstring TFlashPlayer3::GetStacking() {
-  return ReadText(FStacking, kStacking, [](IShockwaveFlash& f, BSTR* v) { return OldFace(f).get_Stacking(v); });
+  return ReadText(FStacking, kStacking, [this](IShockwaveFlash&, BSTR* v) { return Flash5()->get_Stacking(v); });
 }
 void TFlashPlayer3::PutStacking(const std::wstring& NewStacking) {
   FStacking = NewStacking;
-  Write(kStacking, [&](IShockwaveFlash& f) { return OldFace(f).put_Stacking(TBstr(NewStacking).Get()); });
+  Write(kStacking, [&](IShockwaveFlash&) { return Flash5()->put_Stacking(TBstr(NewStacking).Get()); });
 }

@@ -210,11 +210,15 @@ TEST_F(HostTest, ActivationFailuresLeaveTheControlWithoutWindow) {
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const EOleError& e) {
       EXPECT_EQ(e.ErrorCode(), c.Code) << c.Name;
-      if (!c.Message.empty()) EXPECT_EQ(std::string(e.what()), c.Message) << c.Name;
+      if (!c.Message.empty()) {
+        EXPECT_EQ(std::string(e.what()), c.Message) << c.Name;
+      }
     }
     EXPECT_FALSE(Host->HandleAllocated()) << c.Name;
     // Attaching failed part way: what was attached is released again.
-    if (c.Code == E_NOINTERFACE) EXPECT_EQ(Fake().PropertySinkCount(), 0u) << c.Name;
+    if (c.Code == E_NOINTERFACE) {
+      EXPECT_EQ(Fake().PropertySinkCount(), 0u) << c.Name;
+    }
     FreeHost();
   }
 }
