@@ -218,6 +218,10 @@ TEST_F(HostTest, ActivationFailuresLeaveTheControlWithoutWindow) {
     // Attaching failed part way: what was attached is released again.
     if (c.Code == E_NOINTERFACE) {
       EXPECT_EQ(Fake().PropertySinkCount(), 0u) << c.Name;
+      // Nothing stays attached, so the next attempt attaches from the start again.
+      Log.Clear();
+      EXPECT_THROW(Host->HandleNeeded(), EOleError);
+      EXPECT_TRUE(CallsInclude(Log, {L"IOleObject::GetClientSite()"})) << c.Name;
     }
     FreeHost();
   }
