@@ -32,6 +32,34 @@ TEST_F(HostTest, EventsReachTheirHandlersWithArgumentsLastFirst) {
                                              L"call <invoke/>"}));
 }
 
+TEST_F(HostTest, HandlersRunInsideTheComponentsCallAndMayCallBack) {
+  MakeHost();
+  Host->OnFSCommand = [&](TFlashPlayer3* s, const std::wstring& c, const std::wstring&) {
+    Log.Add(L"handler:" + c);
+    s->PutMovie(L"next.swf");
+  };
+  Log.Clear();
+  EXPECT_EQ(Fake().FireFSCommand(L"go", L""), S_OK);
+  EXPECT_TRUE(CallsAre(Log, {L"sink:IDispatch::Invoke(150)", L"handler:go", L"IShockwaveFlash::put_Movie(next.swf)"}));
+
+  // A handler's exception is reported and stays on this side of the call.
+  static int reported = 0;
+  reported = 0;
+  auto previous = ControlsExceptionHandler;
+  ControlsExceptionHandler = [] { ++reported; };
+  Host->OnFSCommand = [](TFlashPlayer3*, const std::wstring&, const std::wstring&) {
+    throw std::runtime_error("handler failed");
+  };
+  EXPECT_EQ(Fake().FireFSCommand(L"go", L""), S_OK);
+  Host->OnLoadExternalResource = [](TFlashPlayer3*, const std::wstring&, TStream&) {
+    throw std::runtime_error("no resource");
+  };
+  TMemoryStream stream;
+  EXPECT_EQ(Host->ControlBase()->DoLoadExternalResource(L"a.jpg", &stream), E_FAIL);
+  ControlsExceptionHandler = previous;
+  EXPECT_EQ(reported, 2);
+}
+
 TEST_F(HostTest, EventArgumentsAreReadByPositionUpToTheFirstNul) {
   MakeHost();
   std::wstring command = L"unset", args = L"unset";
