@@ -48,54 +48,6 @@ public:
   // FlashMajorVersion, with 9 and later driven as 8.
   int FlashInterfaceVersion();
 
-  // ---- properties (read through Get, written through Put)
-  virtual LONG GetReadyState();
-  virtual LONG GetTotalFrames();
-  virtual std::wstring GetMovie();
-  virtual void PutMovie(const std::wstring& NewMovie);
-  virtual LONG GetFrameNum();
-  virtual void PutFrameNum(LONG NewFrameNum);
-  virtual VARIANT_BOOL GetPlaying();
-  virtual void PutPlaying(VARIANT_BOOL NewPlaying);
-  virtual LONG GetQuality();
-  virtual void PutQuality(LONG NewQuality);
-  virtual LONG GetScaleMode();
-  virtual void PutScaleMode(LONG NewScaleMode);
-  virtual LONG GetAlignMode();
-  virtual void PutAlignMode(LONG NewAlignMode);
-  virtual LONG GetBackgroundColor();
-  virtual void PutBackgroundColor(LONG NewBackgroundColor);
-  virtual VARIANT_BOOL GetLoop();
-  virtual void PutLoop(VARIANT_BOOL NewLoop);
-  virtual std::wstring GetWMode();
-  virtual void PutWMode(const std::wstring& NewWMode);
-  virtual std::wstring GetSAlign();
-  virtual void PutSAlign(const std::wstring& NewSAlign);
-  virtual VARIANT_BOOL GetMenu();
-  virtual void PutMenu(VARIANT_BOOL NewMenu);
-  virtual std::wstring GetBase();
-  virtual void PutBase(const std::wstring& NewBase);
-  virtual std::wstring GetScale();
-  virtual void PutScale(const std::wstring& NewScale);
-  virtual VARIANT_BOOL GetDeviceFont();
-  virtual void PutDeviceFont(VARIANT_BOOL NewDeviceFont);
-  virtual VARIANT_BOOL GetEmbedMovie();
-  virtual void PutEmbedMovie(VARIANT_BOOL NewEmbedMovie);
-  virtual std::wstring GetBGColor();
-  virtual void PutBGColor(const std::wstring& NewBGColor);
-  virtual std::wstring GetQuality2();
-  virtual void PutQuality2(const std::wstring& NewQuality2);
-  virtual std::wstring GetSWRemote();
-  virtual void PutSWRemote(const std::wstring& NewSWRemote);
-  virtual std::wstring GetStacking();
-  virtual void PutStacking(const std::wstring& NewStacking);
-  virtual std::wstring GetFlashVars();
-  virtual void PutFlashVars(const std::wstring& NewFlashVars);
-  virtual std::wstring GetAllowScriptAccess();
-  virtual void PutAllowScriptAccess(const std::wstring& NewAllowScriptAccess);
-  virtual std::wstring GetMovieData();
-  virtual void PutMovieData(const std::wstring& NewMovieData);
-
   // Host-side: whether right-button presses and the Applications key reach the component.
   VARIANT_BOOL StandartMenu() const { return FStandartMenu; }
   void SetStandartMenu(VARIANT_BOOL on) { FStandartMenu = on; }
@@ -150,7 +102,56 @@ public:
   virtual std::wstring CallFunction(const std::wstring& request);
   virtual void SetReturnValue(const std::wstring& returnValue);
 
-  // A new bitmap (the caller deletes it) with the current picture, as big as the
+  // ---- properties (read through Get, written through Put); declared after the
+  // methods, in the order a derived class sees them.
+  virtual LONG GetReadyState();
+  virtual LONG GetTotalFrames();
+  virtual std::wstring GetMovie();
+  virtual void PutMovie(const std::wstring& NewMovie);
+  virtual LONG GetFrameNum();
+  virtual void PutFrameNum(LONG NewFrameNum);
+  virtual VARIANT_BOOL GetPlaying();
+  virtual void PutPlaying(VARIANT_BOOL NewPlaying);
+  virtual LONG GetQuality();
+  virtual void PutQuality(LONG NewQuality);
+  virtual LONG GetScaleMode();
+  virtual void PutScaleMode(LONG NewScaleMode);
+  virtual LONG GetAlignMode();
+  virtual void PutAlignMode(LONG NewAlignMode);
+  virtual LONG GetBackgroundColor();
+  virtual void PutBackgroundColor(LONG NewBackgroundColor);
+  virtual VARIANT_BOOL GetLoop();
+  virtual void PutLoop(VARIANT_BOOL NewLoop);
+  virtual std::wstring GetWMode();
+  virtual void PutWMode(const std::wstring& NewWMode);
+  virtual std::wstring GetSAlign();
+  virtual void PutSAlign(const std::wstring& NewSAlign);
+  virtual VARIANT_BOOL GetMenu();
+  virtual void PutMenu(VARIANT_BOOL NewMenu);
+  virtual std::wstring GetBase();
+  virtual void PutBase(const std::wstring& NewBase);
+  virtual std::wstring GetScale();
+  virtual void PutScale(const std::wstring& NewScale);
+  virtual VARIANT_BOOL GetDeviceFont();
+  virtual void PutDeviceFont(VARIANT_BOOL NewDeviceFont);
+  virtual VARIANT_BOOL GetEmbedMovie();
+  virtual void PutEmbedMovie(VARIANT_BOOL NewEmbedMovie);
+  virtual std::wstring GetBGColor();
+  virtual void PutBGColor(const std::wstring& NewBGColor);
+  virtual std::wstring GetQuality2();
+  virtual void PutQuality2(const std::wstring& NewQuality2);
+  virtual std::wstring GetSWRemote();
+  virtual void PutSWRemote(const std::wstring& NewSWRemote);
+  virtual std::wstring GetStacking();
+  virtual void PutStacking(const std::wstring& NewStacking);
+  virtual std::wstring GetFlashVars();
+  virtual void PutFlashVars(const std::wstring& NewFlashVars);
+  virtual std::wstring GetAllowScriptAccess();
+  virtual void PutAllowScriptAccess(const std::wstring& NewAllowScriptAccess);
+  virtual std::wstring GetMovieData();
+  virtual void PutMovieData(const std::wstring& NewMovieData);
+
+  // A new bitmap (the caller owns it) with the current picture, as big as the
   // client area; asking for it creates the window when needed.
   TGdiObject CreateFrameBitmap();
 
