@@ -153,6 +153,13 @@ TEST_F(WindowTest, ReflectedNotificationsReachTheComponentInTheOleRange) {
   HWND w = MakeWindowedHost(config);
   EXPECT_EQ(SendMessageW(w, CN_BASE + WM_COMMAND, 5, 6), 77);
   EXPECT_TRUE(CallsAre(Log, {L"window:0x2111(5,6)"}));
+  // The component erases its own background.
+  Log.ClearIgnored();
+  Log.Clear();
+  HDC dc = GetDC(w);
+  SendMessageW(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  ReleaseDC(w, dc);
+  EXPECT_TRUE(CallsAre(Log, {L"window:WM_ERASEBKGND()"}));
   // Other messages pass unchanged, with the component's answer.
   Log.Clear();
   EXPECT_EQ(SendMessageW(w, WM_COMMAND, FLASH_CMD_SHOWALL, 0), 0);
@@ -285,6 +292,15 @@ TEST_F(WindowTest, FocusMakesTheControlUIActive) {
   SetFocus(Host->WindowHandle());
   EXPECT_TRUE(Log.Contains(L"IOleObject::DoVerb(-4)")) << Narrow(Log.Dump());
   EXPECT_EQ(Form->ActiveOleControl(), Host);
+  // Focus elsewhere takes UI activation away; making it the active control gives it back.
+  auto* other = TComponent::Create<TCustomControl>(Form.get());
+  other->SetParent(Form.get());
+  other->SetFocus();
+  EXPECT_EQ(Form->ActiveOleControl(), nullptr);
+  EXPECT_FALSE(Fake().UIActive());
+  Form->SetActiveControl(Host);
+  EXPECT_EQ(Form->ActiveOleControl(), Host);
+  EXPECT_TRUE(Fake().UIActive());
 }
 
 TEST_F(WindowTest, WithoutComponentTheWindowPaintsInTheWindowColour) {
