@@ -365,7 +365,8 @@ TEST_F(HostTest, AThousandCyclesLeaveNothingBehind) {
     host->SetParent(Form.get());
     host->HandleNeeded();
     host->PutMovie(L"m.swf");
-    host->Perform(WM_PAINT, 0, 0);
+    host->SetBounds(0, 0, 40, 30);
+    TGdiObject frame = host->CreateFrameBitmap();
     TComponent::Free(host);
   };
   cycle();  // first use of classes, fonts and caches
