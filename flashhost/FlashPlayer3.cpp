@@ -77,6 +77,14 @@ HRESULT TFlashPlayer3::TakeNaturalSize() {
 // ---------------------------------------------------------------- destruction
 
 void TFlashPlayer3::BeforeDestruction() {
+  TearDownComponent();
+  // A window the component did not destroy on Close gets its own procedure back here.
+  TWinControl::BeforeDestruction();
+}
+
+void TFlashPlayer3::TearDownComponent() {
+  if (FTornDown) return;
+  FTornDown = true;
   // The content manager must not reach a control that is going away.
   if (ContentManager) ContentManager->RemoveObject(ControlBase());
   if (m_bListenNativeEvents) {
@@ -92,8 +100,12 @@ void TFlashPlayer3::BeforeDestruction() {
   FOleInPlaceActiveObject.Reset();
   FOleInPlaceObject.Reset();
   FOleObject.Reset();
-  // A window the component did not destroy on Close gets its own procedure back here.
-  TWinControl::BeforeDestruction();
+}
+
+bool TFlashPlayer3::ParentBeingDestroyed() const {
+  for (const TControl* c = Parent(); c; c = c->Parent())
+    if (c->Destroying()) return true;
+  return false;
 }
 
 // ---------------------------------------------------------------- IUnknown
@@ -217,6 +229,9 @@ void TFlashPlayer3::SubclassComponentWindow() {
 }
 
 void TFlashPlayer3::DestroyWnd() {
+  // A parent being freed takes its children's windows first; the control is freed
+  // with it, so the component goes down now, in the order of the control's end.
+  if (FOleObject && ParentBeingDestroyed()) TearDownComponent();
   // The base gives an adopted window its own procedure back and forgets the handle;
   // the window itself is the component's, which Close deactivates.
   TWinControl::DestroyWnd();

@@ -287,6 +287,9 @@ private:
     STDMETHODIMP TranslateAccelerator(LPMSG lpmsg, WORD wID) override;
   };
 
+  // The component's part of the control's end, in its order; runs once.
+  void TearDownComponent();
+  bool ParentBeingDestroyed() const;
   // Construction steps with a component.
   void CreateComponent();
   void ConnectEvents();
@@ -355,6 +358,7 @@ private:
   VARIANT_BOOL FStandartMenu = VARIANT_FALSE;
 
   TInPlaceFrame FFrame;
+  bool FTornDown = false;
 };
 
 // Screen pixels per inch, and the two conversions of the component's extents

@@ -307,6 +307,30 @@ TEST_F(HostTest, DestructionRemovesFromTheContentManagerFirstThenTearsDownInOrde
   EXPECT_EQ(FakeFlashReferenceCount(), 0);
 }
 
+TEST_F(HostTest, FreeingTheParentFormKeepsTheDestructionOrder) {
+  MakeActiveHost();
+  TMemoryStream movie;
+  movie.WriteBuffer("FWS\x06", 4);
+  size_t pairs = ContentManager->ControlPairCount();
+  Host->PutMovieFromStream(movie);
+  Log.Clear();
+  size_t pairsAtFirstCall = 99;
+  Log.SetOnAdd([&](const std::wstring&) {
+    if (pairsAtFirstCall == 99) pairsAtFirstCall = ContentManager->ControlPairCount();
+  });
+  Host = nullptr;  // the form frees it
+  Form.reset();
+  Log.SetOnAdd(nullptr);
+  EXPECT_EQ(pairsAtFirstCall, pairs);
+  EXPECT_TRUE(CallsAre(Log, {L"IConnectionPoint(events)::Unadvise(1)", L"IOleObject::Close(1)",
+                             L"site:IOleInPlaceSite::OnInPlaceDeactivate()",
+                             L"IConnectionPointContainer::FindConnectionPoint(IPropertyNotifySink)",
+                             L"IConnectionPoint(propnotify)::Unadvise(101)",
+                             L"IOleObject::SetClientSite(null)"}));
+  Provider->Provider().ForgetLastFake();
+  EXPECT_EQ(FakeFlashReferenceCount(), 0);
+}
+
 TEST_F(HostTest, AllFacesAreOneIdentityAndCountingOnlyCounts) {
   MakeHost();
   Microsoft::WRL::ComPtr<IUnknown> identity;
