@@ -17,6 +17,9 @@ namespace {
 
 std::atomic<LONG> LiveFakes{0};
 std::atomic<LONG> FakeReferences{0};
+// Every window a fake made; counted by asking the system, since a window may be
+// destroyed while another procedure is installed on it.
+std::vector<HWND> FakeWindows;
 
 std::wstring Num(long long v) { return std::to_wstring(v); }
 
@@ -68,6 +71,15 @@ HINSTANCE ThisModule() { return GetModuleHandleW(nullptr); }
 LONG FakeFlashLiveCount() { return LiveFakes.load(); }
 LONG FakeFlashReferenceCount() { return FakeReferences.load(); }
 LONG TFakeFlashComponent::LiveCount() { return LiveFakes.load(); }
+
+LONG FakeFlashLiveWindowCount() {
+  std::erase_if(FakeWindows, [](HWND window) {
+    wchar_t name[64] = {};
+    return !IsWindow(window) || !GetClassNameW(window, name, std::size(name)) ||
+           std::wcscmp(name, FakeFlashWindowClass) != 0;
+  });
+  return static_cast<LONG>(FakeWindows.size());
+}
 LONG TFakeFlashComponent::OutstandingRefs() { return FakeReferences.load(); }
 
 std::wstring FakeFlashMessageName(UINT msg) {
@@ -1098,8 +1110,10 @@ void TFakeFlashComponent::MoveOrCreateWindow(HWND parent, const RECT& rect) {
     wc.lpszClassName = FakeFlashWindowClass;
     RegisterClassExW(&wc);
   }
+  FakeFlashLiveWindowCount();  // prunes the list
   FWindow = CreateWindowExW(0, FakeFlashWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                             rect.left, rect.top, width, height, parent, nullptr, ThisModule(), this);
+  if (FWindow) FakeWindows.push_back(FWindow);
 }
 
 void TFakeFlashComponent::DestroyOwnWindow() {

@@ -227,6 +227,7 @@ protected:
   void TearDown() override {
     EXPECT_EQ(0, TFakeFlashComponent::LiveCount()) << "a fake outlived its test";
     EXPECT_EQ(0, TFakeFlashComponent::OutstandingRefs());
+    EXPECT_EQ(0, FakeFlashLiveWindowCount());
   }
 };
 
@@ -882,6 +883,7 @@ TEST_F(FakeFlash, AFullLifecycleLeavesNoReferenceBehind) {
     RECT rect = {0, 0, 100, 100};
     ASSERT_EQ(S_OK, object->DoVerb(OLEIVERB_UIACTIVATE, nullptr, &site, 0, parent.Handle(), &rect));
     window = fake->Window();
+    EXPECT_EQ(1, FakeFlashLiveWindowCount());
     EXPECT_GT(TFakeFlashComponent::OutstandingRefs(), 4);
     EXPECT_EQ(S_OK, events->Unadvise(cookie));
     object->Close(OLECLOSE_NOSAVE);
