@@ -329,6 +329,8 @@ private:
 // The same counts as TFakeFlashComponent::LiveCount and OutstandingRefs.
 LONG FakeFlashLiveCount();
 LONG FakeFlashReferenceCount();
+// Windows made by fakes that still exist (GetGuiResources counts nothing under Wine).
+LONG FakeFlashLiveWindowCount();
 
 // "WM_SIZE", "WM_USER+3", "0x2111": the name the log uses for a message number.
 std::wstring FakeFlashMessageName(UINT msg);
