@@ -405,6 +405,7 @@ TEST_F(HostTest, AThousandCyclesLeaveNothingBehind) {
   EXPECT_EQ(Provider->Provider().CreatedCount(), 1001);
   EXPECT_EQ(FakeFlashLiveCount(), fakesBefore);
   EXPECT_EQ(FakeFlashReferenceCount(), 0);
+  EXPECT_EQ(FakeFlashLiveWindowCount(), 0);
   EXPECT_EQ(CountThreadWindows(), windowsBefore);
   EXPECT_EQ(GetGuiResources(process, GR_GDIOBJECTS), gdiBefore);
   EXPECT_EQ(GetGuiResources(process, GR_USEROBJECTS), userBefore);
