@@ -441,6 +441,27 @@ TEST_F(WindowTest, ASiteWithoutParentWindowHasNoWindow) {
   EXPECT_EQ(hwnd, nullptr);
 }
 
+TEST_F(WindowTest, AControlPlacedInAForeignWindowActivatesThere) {
+  HWND top = CreateWindowExW(0, L"STATIC", L"foreign", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                             nullptr, nullptr);
+  HWND inner = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, top, nullptr,
+                               nullptr, nullptr);
+  InstallProvider();
+  auto host = MakeComponent<TFlashPlayer3>();
+  host->SetParentWindow(inner);
+  HWND w = host->Handle();
+  EXPECT_EQ(GetParent(w), inner);
+  EXPECT_EQ(Fake().LastDoVerb().Parent, inner);
+  EXPECT_EQ(Fake().LastWindowContext().FrameInfo.hwndFrame, top);
+  Microsoft::WRL::ComPtr<IOleInPlaceSite> site;
+  ASSERT_EQ(host->QueryInterface(IID_IOleInPlaceSite, &site), S_OK);
+  HWND answer = nullptr;
+  EXPECT_EQ(site->GetWindow(&answer), S_OK);
+  EXPECT_EQ(answer, inner);
+  host.reset();
+  DestroyWindow(top);
+}
+
 TEST_F(WindowTest, TheFormsMenuTakesPartInMenuMerging) {
   auto* menu = TComponent::Create<TMainMenu>(Form.get());
   struct Item {
