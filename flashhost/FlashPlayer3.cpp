@@ -121,7 +121,7 @@ STDMETHODIMP TFlashPlayer3::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<IOleClientSite*>(this);
   else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceSite)
     *ppv = static_cast<IOleInPlaceSite*>(this);
-  else if (riid == IID_IOleInPlaceFrame || riid == IID_IOleInPlaceUIWindow)
+  else if (riid == IID_IOleInPlaceFrame)
     *ppv = static_cast<IOleInPlaceFrame*>(&FFrame);
   else if (riid == IID_IOleControlSite)
     *ppv = static_cast<IOleControlSite*>(this);

@@ -337,7 +337,7 @@ TEST_F(HostTest, AllFacesAreOneIdentityAndCountingOnlyCounts) {
   ASSERT_EQ(Host->QueryInterface(IID_IUnknown, &identity), S_OK);
   const IID answered[] = {IID_IDispatch, DIID_ShockwaveFlashEvents, IID_IFlashPlayerControlBase,
                           IID_IOleWindow, IID_IOleClientSite, IID_IOleInPlaceSite, IID_IOleInPlaceFrame,
-                          IID_IOleInPlaceUIWindow, IID_IOleControlSite, IID_ISimpleFrameSite,
+                          IID_IOleControlSite, IID_ISimpleFrameSite,
                           IID_IPropertyNotifySink};
   for (const IID& iid : answered) {
     Microsoft::WRL::ComPtr<IUnknown> face;
@@ -347,7 +347,8 @@ TEST_F(HostTest, AllFacesAreOneIdentityAndCountingOnlyCounts) {
     ASSERT_EQ(face->QueryInterface(IID_IUnknown, &back), S_OK);
     EXPECT_EQ(back.Get(), identity.Get()) << Narrow(FakeFlashInterfaceName(iid));
   }
-  const IID refused[] = {IID_IOleInPlaceSiteEx, IID_IOleInPlaceSiteWindowless, IID_IPersistStreamInit,
+  const IID refused[] = {IID_IOleInPlaceUIWindow, IID_IOleInPlaceSiteEx, IID_IOleInPlaceSiteWindowless,
+                         IID_IPersistStreamInit,
                          IID_IOleObject, IID_IShockwaveFlash, IID_IOleContainer};
   for (const IID& iid : refused) {
     void* face = reinterpret_cast<void*>(0xdeadbeef);
