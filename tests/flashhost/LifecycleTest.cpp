@@ -348,8 +348,7 @@ TEST_F(HostTest, AllFacesAreOneIdentityAndCountingOnlyCounts) {
     EXPECT_EQ(back.Get(), identity.Get()) << Narrow(FakeFlashInterfaceName(iid));
   }
   const IID refused[] = {IID_IOleInPlaceUIWindow, IID_IOleInPlaceSiteEx, IID_IOleInPlaceSiteWindowless,
-                         IID_IPersistStreamInit,
-                         IID_IOleObject, IID_IShockwaveFlash, IID_IOleContainer};
+                         IID_IPersistStreamInit, IID_IOleObject, IID_IShockwaveFlash, IID_IOleContainer};
   for (const IID& iid : refused) {
     void* face = reinterpret_cast<void*>(0xdeadbeef);
     EXPECT_EQ(Host->QueryInterface(iid, &face), E_NOINTERFACE) << Narrow(FakeFlashInterfaceName(iid));
