@@ -266,13 +266,14 @@ TEST_F(WindowTest, UIActivationFollowsTheFormsActiveOleControl) {
 
   // A second control taking UI activation deactivates the first.
   TFakeFlashComponent& first = Fake();  // the host keeps it alive
+  Provider->Provider().Config().LogPrefix = L"B:";
   auto* second = TComponent::Create<TFlashPlayer3>(Form.get());
   second->SetParent(Form.get());
   second->SetBounds(0, 200, 100, 50);
   Log.Clear();
   second->Perform(CM_UIACTIVATE);
   // The second's activation reaches the site, which deactivates the first on the way.
-  EXPECT_TRUE(CallsInclude(Log, {L"IOleObject::DoVerb(-4)", L"site:IOleInPlaceSite::OnUIActivate()",
+  EXPECT_TRUE(CallsInclude(Log, {L"B:IOleObject::DoVerb(-4)", L"B:site:IOleInPlaceSite::OnUIActivate()",
                                  L"IOleInPlaceObject::UIDeactivate()", L"site:IOleInPlaceSite::OnUIDeactivate(0)"}));
   EXPECT_EQ(Form->ActiveOleControl(), second);
   EXPECT_FALSE(first.UIActive());
@@ -280,7 +281,7 @@ TEST_F(WindowTest, UIActivationFollowsTheFormsActiveOleControl) {
 
   Log.Clear();
   second->Perform(CM_UIDEACTIVATE);
-  EXPECT_TRUE(CallsInclude(Log, {L"IOleInPlaceObject::UIDeactivate()"}));
+  EXPECT_TRUE(CallsInclude(Log, {L"B:IOleInPlaceObject::UIDeactivate()"}));
   EXPECT_EQ(Form->ActiveOleControl(), nullptr);
   TComponent::Free(second);
 }
