@@ -47,3 +47,5 @@ void HostTest::FreeHost() {
 }
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+void PumpMessages() { Application->ProcessMessages(); }

@@ -38,3 +38,5 @@ protected:
 };
 
 std::string Narrow(const std::wstring& text);
+// Runs the application's handling of every queued message (reflection included).
+void PumpMessages();

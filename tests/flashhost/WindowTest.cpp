@@ -193,6 +193,32 @@ TEST_F(WindowTest, ReflectedKeysGoToTheComponentsAcceleratorsFirst) {
   }
 }
 
+TEST_F(WindowTest, TheMessageLoopOffersQueuedKeysToTheComponentFirst) {
+  struct Case {
+    HRESULT Answer;
+    std::vector<std::wstring> Expected;
+  } cases[] = {
+      {S_OK, {L"IOleInPlaceActiveObject::TranslateAccelerator(WM_KEYDOWN,65)"}},
+      // Translated, the key also makes a character, offered the same way.
+      {S_FALSE,
+       {L"IOleInPlaceActiveObject::TranslateAccelerator(WM_KEYDOWN,65)", L"window:WM_KEYDOWN(65)",
+        L"IOleInPlaceActiveObject::TranslateAccelerator(WM_CHAR,97)"}},
+  };
+  for (const Case& c : cases) {
+    TFakeFlashConfig config;
+    config.TranslateAcceleratorResult = c.Answer;
+    HWND w = MakeWindowedHost(config);
+    Log.Ignore(L"window:WM_MOUSEMOVE");
+    Log.Ignore(L"window:WM_CHAR");
+    PumpMessages();
+    Log.Clear();
+    PostMessageW(w, WM_KEYDOWN, 'A', 0x001E0001);
+    PumpMessages();
+    EXPECT_TRUE(CallsAre(Log, c.Expected)) << c.Answer;
+    FreeHost();
+  }
+}
+
 TEST_F(WindowTest, DialogKeysMatchingTheComponentsAcceleratorsBecomeMnemonics) {
   ACCEL accel{FVIRTKEY, VK_TAB, 1};
   HACCEL table = CreateAcceleratorTableW(&accel, 1);
