@@ -134,10 +134,10 @@ struct TFakeFlashConfig {
 };
 
 // The OLE protocol as the fake plays it:
-// - DoVerb(-5): the active site (or the client site) is asked for IOleInPlaceSite;
-//   on the first activation CanInPlaceActivate (anything but S_OK fails the verb with
-//   E_FAIL) and OnInPlaceActivate; on every one GetWindowContext (what it hands out is
-//   released), then the window is made, or moved when the rectangle differs, at the
+// - DoVerb(-5): on the first activation the active site (or the client site) is asked
+//   for IOleInPlaceSite, which is kept, then CanInPlaceActivate (anything but S_OK
+//   fails the verb with E_FAIL) and OnInPlaceActivate; on every activation
+//   GetWindowContext on the kept site (what it hands out is released), then the window is made, or moved when the rectangle differs, at the
 //   given rectangle (else GetWindowContext's) as a child of the given parent (else the
 //   site's GetWindow), then ShowObject on that site. -4, -1 and 0 do the same and then
 //   UI-activate (OnUIActivate, once until deactivated); -3 hides the window; other
