@@ -1,6 +1,12 @@
 // A code provider for tests: makes simulated components instead of mapping a module,
 // and an installer that puts it in place of the process-wide provider for one test.
-// Win32 only.
+// Win32 only. In a test:
+//   TScopedFakeFlashProvider fake;          // FlashOCXCodeProvider makes fakes now
+//   fake->Config().MajorVersion = 5;        // for the fakes made from here on
+//   ... construct the control; it gets fake->LastFake() ...
+//   fake->Log().Clear();  ... drive the control ...
+//   EXPECT_TRUE(CallsAre(fake->Log(), {L"IOleObject::SetExtent(5292,2646)"}));
+//   fake->LastFake()->FireFSCommand(L"quit", L"");
 #pragma once
 
 #include "loader/FlashOCXCodeProvider.h"

@@ -133,6 +133,23 @@ struct TFakeFlashConfig {
   std::wstring LogPrefix;
 };
 
+// The OLE protocol as the fake plays it:
+// - DoVerb(-5): on the first activation the active site (or the client site) is asked
+//   for IOleInPlaceSite, which is kept, then CanInPlaceActivate (anything but S_OK
+//   fails the verb with E_FAIL) and OnInPlaceActivate; on every activation
+//   GetWindowContext on the kept site (what it hands out is released), then the window is made, or moved when the rectangle differs, at the
+//   given rectangle (else GetWindowContext's) as a child of the given parent (else the
+//   site's GetWindow), then ShowObject on that site. -4, -1 and 0 do the same and then
+//   UI-activate (OnUIActivate, once until deactivated); -3 hides the window; other
+//   verbs answer OLEOBJ_S_INVALIDVERB.
+// - Close and IOleInPlaceObject::InPlaceDeactivate: OnUIDeactivate(FALSE) when
+//   UI-active, the window destroyed, then OnInPlaceDeactivate. UIDeactivate: only the
+//   first. SetObjectRects moves the window when there is one.
+// - Advise on the event point takes the sink's IDispatch, on the other its
+//   IPropertyNotifySink (CONNECT_E_CANNOTCONNECT without); cookies count from 1 on the
+//   event point and from 101 on the other; Unadvise of an unknown cookie answers
+//   CONNECT_E_NOCONNECTION. The fake releases every sink and site it holds at the
+//   latest on its last Release.
 class TFakeFlashComponent final : public IOleObject {
 public:
   // Answers the new fake with one reference, which the caller owns.
@@ -189,7 +206,7 @@ public:
   size_t PropertySinkCount() const { return FPropertySinks.size(); }
 
   // --- stored properties ------------------------------------------------------------
-  bool HasStored(const std::wstring& name) const;  // set by a put or a method (not a default)
+  bool HasStored(const std::wstring& name) const;  // set by a put, a method or SetProperty
   LONG IntProperty(const std::wstring& name) const;
   double NumProperty(const std::wstring& name) const;
   std::wstring StringProperty(const std::wstring& name) const;
