@@ -24,7 +24,7 @@ constexpr LONG kNoPoint = 0x115DE1F1;
 bool TFlashPlayer3::WindowProcedureTakes(TMessage& m) {
   if (m.Msg == WM_KEYDOWN && m.WParam == VK_APPS && !FStandartMenu) return true;
   if (m.Msg == WM_RBUTTONUP && !Designing() && PopupMenu()) {
-    // Unsigned words: a client point, not a screen one.
+    // A client point, its two words read unsigned.
     POINT p{static_cast<LONG>(LOWORD(m.LParam)), static_cast<LONG>(HIWORD(m.LParam))};
     ShowPopupMenu(ClientToScreen(p));
     return true;
