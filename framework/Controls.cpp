@@ -448,8 +448,9 @@ HWND TWinControl::Handle() {
 
 void TWinControl::DestroyWnd() {
   if (FAdopted) {
-    // Not ours to destroy: give the window its own procedure back.
-    SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefWndProc));
+    // Not ours to destroy: give the window its own procedure back (unless its owner
+    // destroyed it already).
+    if (FHandle) SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefWndProc));
     UnbindHandle();
     FDefWndProc = DefWindowProcW;
     FAdopted = false;

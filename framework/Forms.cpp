@@ -152,6 +152,17 @@ void TForm::SetActiveOleControl(TWinControl* control) {
 void TForm::FocusChanged(TWinControl* control) {
   FActiveControl = control;
   if (control) FreeNotification(control);
+  // OLE controls follow the focus: the UI-active one gives way, the focused one is
+  // offered UI activation (other controls ignore both notices). An OLE control may
+  // move the focus while it activates; that change is not offered again.
+  if (FOfferingUIActivation) return;
+  FOfferingUIActivation = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FOfferingUIActivation};
+  if (FActiveOleControl && FActiveOleControl != control) FActiveOleControl->Perform(CM_UIDEACTIVATE);
+  if (control) control->Perform(CM_UIACTIVATE);
 }
 
 void TForm::Notification(TComponent* component, bool removing) {

@@ -127,6 +127,7 @@ private:
   HMENU FSharedMenu = nullptr;
   TWinControl* FActiveControl = nullptr;
   TWinControl* FActiveOleControl = nullptr;
+  bool FOfferingUIActivation = false;
   bool FKeyPreview = false;
   TSizeConstraints FConstraints;
   bool FScreenSnap = false;

@@ -2,6 +2,7 @@
 
 #include "framework/Forms.h"
 #include "framework/Menus.h"
+#include "framework/OleError.h"
 #include "framework/Timer.h"
 #include "tests/framework/MessageRecorder.h"
 
@@ -205,6 +206,43 @@ TEST(Form, ActiveControlFollowsTheFocus) {
   EXPECT_EQ(form->ActiveOleControl(), a);
   TComponent::Free(a);
   EXPECT_EQ(form->ActiveOleControl(), nullptr);
+}
+
+TEST(Form, FocusOffersUIActivationAndTakesItFromTheActiveOleControl) {
+  auto form = MakeComponent<TForm>();
+  auto* ole = TComponent::Create<TRecordingControl>(form.get());
+  ole->SetParent(form.get());
+  auto* other = TComponent::Create<TRecordingControl>(form.get());
+  other->SetParent(form.get());
+  form->Show();
+  SetForegroundWindow(form->Handle());
+  ole->SetFocus();
+  form->SetActiveOleControl(ole);
+  ole->Log.clear();
+  other->Log.clear();
+  other->SetFocus();
+  auto notices = [](const TMessageLog& log) {
+    return Filter(log, {CM_UIACTIVATE, CM_UIDEACTIVATE});
+  };
+  EXPECT_EQ(notices(ole->Log), (TMessageLog{{"first", CM_UIDEACTIVATE}})) << Describe(ole->Log);
+  EXPECT_EQ(notices(other->Log), (TMessageLog{{"first", CM_UIACTIVATE}})) << Describe(other->Log);
+}
+
+TEST(OleError, OleCheckRaisesFailuresWithTheirCode) {
+  EXPECT_NO_THROW(OleCheck(S_OK));
+  EXPECT_NO_THROW(OleCheck(S_FALSE));
+  try {
+    OleCheck(E_NOINTERFACE);
+    ADD_FAILURE() << "no exception";
+  } catch (const EOleError& e) {
+    EXPECT_EQ(e.ErrorCode(), E_NOINTERFACE);
+    EXPECT_STRNE(e.what(), "");
+  }
+  try {
+    throw EOleError(E_ACCESSDENIED, "denied");
+  } catch (...) {
+    EXPECT_EQ(HResultOfCurrentException(), E_ACCESSDENIED);
+  }
 }
 
 TEST(Application, HiddenApplicationWindowOwnsTheTaskbarButton) {
