@@ -1,0 +1,45 @@
+#include "render/Stage.h"
+
+#include <algorithm>
+
+namespace render {
+
+TMatrix TStage::MovieToViewport() const {
+  const TRectTwips& r = FZoom.Empty() ? FMovie : FZoom;
+  const double rw = std::max(1, r.Width()), rh = std::max(1, r.Height());
+  double sx = 1.0 / 20, sy = 1.0 / 20;
+  switch (FMode) {
+    case TScaleMode::ExactFit:
+      sx = FWidth / rw;
+      sy = FHeight / rh;
+      break;
+    case TScaleMode::ShowAll:
+      sx = sy = std::min(FWidth / rw, FHeight / rh);
+      break;
+    case TScaleMode::NoBorder:
+      sx = sy = std::max(FWidth / rw, FHeight / rh);
+      break;
+    case TScaleMode::NoScale:
+      // A zoom rectangle still zooms: the frame's pixel size scales by frame/zoom.
+      if (!FZoom.Empty()) {
+        sx = std::max(1, FMovie.Width()) / rw / 20;
+        sy = std::max(1, FMovie.Height()) / rh / 20;
+      }
+      break;
+  }
+  // NoScale keeps the frame's own pixel size: the frame, not the zoom rectangle, is
+  // what alignment places in the viewport.
+  const double w = rw * sx, h = rh * sy;
+  double ox = (FWidth - w) / 2, oy = (FHeight - h) / 2;
+  if (FAlign & kAlignLeft)
+    ox = 0;
+  else if (FAlign & kAlignRight)
+    ox = FWidth - w;
+  if (FAlign & kAlignTop)
+    oy = 0;
+  else if (FAlign & kAlignBottom)
+    oy = FHeight - h;
+  return {float(sx), 0, 0, float(sy), float(ox - r.xmin * sx), float(oy - r.ymin * sy)};
+}
+
+}  // namespace render
