@@ -18,6 +18,8 @@ int ReadGradientHeader(tSWFStream& s, TPaint& p) {
 }
 
 void NormalizeStops(TPaint& p) {
+  if (p.kind == TPaint::TKind::Solid || p.kind == TPaint::TKind::Bitmap)
+    return;
   if (p.stops.empty()) {
     // A gradient without stops draws nothing rather than breaking the paint contract.
     p.kind = TPaint::TKind::Solid;
