@@ -7,6 +7,10 @@
 
 #include <map>
 
+#ifdef _WIN32
+#include <objbase.h>
+#endif
+
 namespace movietest {
 namespace {
 

@@ -4,6 +4,9 @@
 // are twips (20 per pixel) unless a name says otherwise.
 #pragma once
 
+// Cases name only the placement and style fields they need; the rest keep defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "render/Raster.h"
 #include "swf/SWFStream.h"
 #include "tests/swf/SwfWriter.h"

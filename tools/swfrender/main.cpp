@@ -20,6 +20,8 @@ namespace {
 
 int Run(int argc, char** argv) {
   CLI::App app{"Renders one frame of a SWF movie to a PNG file"};
+  // On Windows CLI11 would take "/path" for an option; movies may be given so under Wine.
+  app.allow_windows_style_options(false);
   std::string movie, output, scale = "showall";
   int frame = 0, width = 0, height = 0;
   app.add_option("movie", movie, "the movie")->required();
