@@ -35,6 +35,45 @@ TEST(MovieShape, RectangleInteriorAndEdgeCoverage) {
                     {31, 12, kWhite}});
 }
 
+TEST(MovieShape, EveryShapeVersionReadsItsStyles) {
+  // The same square and outline through DefineShape..DefineShape4: RGB colours up to
+  // version 2, RGBA from 3 on (here half-transparent), LineStyle2 in version 4.
+  for (int version = 1; version <= 4; ++version) {
+    SCOPED_TRACE(version);
+    const uint8_t alpha = version >= 3 ? 128 : 255;
+    ShapeWriter s(version);
+    s.Fills({Fill::Solid({255, 0, 0, alpha})}).Lines({{40, {0, 0, 255, 255}}}).Rect(200, 200, 600, 600, 1, 1);
+    const auto fb = RenderMovie(OneShapeMovie(40, 40, s), 40, 40);
+    ExpectProbes(fb, {{20, 20, version >= 3 ? TRGBA{255, 127, 127, 255} : kRed}, {10, 20, kBlue}, {30, 20, kBlue},
+                      {5, 5, kWhite}});
+  }
+}
+
+TEST(MovieShape, Shape4WindingRuleAndLineCaps) {
+  // Two overlapping squares of one style: the overlap is a hole unless DefineShape4
+  // asks for the nonzero rule.
+  for (uint8_t flags : {0, 4}) {
+    SCOPED_TRACE(int(flags));
+    ShapeWriter s(4);
+    s.Fills({Fill::Solid(kRed)}).Rect(0, 0, 400, 400, 1).Rect(200, 200, 600, 600, 1);
+    Movie movie(40, 40);
+    movie.Tag(kDefineShape4, DefineShape(1, s, 0, 2000, 0, 2000, flags)).Tag(kPlaceObject2, Place2(1, 1)).ShowFrame();
+    ExpectProbes(RenderMovie(movie.Build(), 40, 40), {{5, 5, kRed}, {15, 15, flags ? kRed : kWhite}, {25, 25, kRed}});
+  }
+  // A 10 px line from x = 20 to 80 px: no caps stop at the ends, square caps go 5 px on.
+  const struct {
+    uint8_t cap;
+    TRGBA beyondEnd;
+  } caps[] = {{1, kWhite}, {2, kBlue}};
+  for (const auto& c : caps) {
+    SCOPED_TRACE(int(c.cap));
+    ShapeWriter s(4);
+    s.Lines({{200, kBlue, c.cap, 0}}).MoveTo(400, 400, -1, -1, 1).LineTo(1600, 400);
+    ExpectProbes(RenderMovie(OneShapeMovie(100, 40, s), 100, 40),
+                 {{50, 20, kBlue}, {21, 20, kBlue}, {17, 20, c.beyondEnd}, {82, 20, c.beyondEnd}, {88, 20, kWhite}});
+  }
+}
+
 TEST(MovieShape, EdgeModelAssemblesEachFillFromBothSides) {
   struct Case {
     const char* name;
@@ -311,6 +350,18 @@ TEST(MovieShape, TextFromFontGlyphs) {
     ExpectProbes(fb, {{20, 30, kBlue}, {37, 30, kWhite}, {45, 30, kBlue}, {52, 30, kWhite}, {60, 30, kBlue},
                       {20, 47, kWhite}, {20, 3, kWhite}, {20, 6, kBlue}});
   }
+}
+
+TEST(MovieShape, TextFromDefineFontGlyphs) {
+  ShapeWriter box;
+  box.Fills({Fill::Solid(kWhite)}).Rect(0, -1024, 512, 0, 1);
+  Movie movie(60, 40);
+  movie.Tag(kDefineFont, DefineFont1(5, {box, box}));
+  movie.Tag(kDefineText2, DefineText(6, {}, {{5, kRed, 400, 100, 600, {{0, 300}, {1, 0}}}}));
+  movie.Tag(kPlaceObject2, Place2(1, 6)).ShowFrame();
+  // Boxes 10 x 20 px at x = 5 and 20 px, standing on y = 30 px.
+  ExpectProbes(RenderMovie(movie.Build(), 60, 40),
+               {{10, 20, kRed}, {17, 20, kWhite}, {25, 20, kRed}, {32, 20, kWhite}, {10, 33, kWhite}});
 }
 
 TEST(MovieShape, TextMatrixAndDefineTextColours) {

@@ -160,6 +160,25 @@ TEST(MovieTimeline, NewSpriteStartsAtItsFirstFrame) {
   EXPECT_EQ(other.DisplayList().at(2).character->Id(), 3);
 }
 
+TEST(MovieTimeline, PlaceObject3ReadsPastFiltersToVisibility) {
+  // PlaceObject3 with a class name, a blur filter, a blend mode and the visible flag:
+  // filters and blend modes are not drawn, visibility is.
+  for (uint8_t visible : {0, 1}) {
+    SCOPED_TRACE(int(visible));
+    Movie m(20, 20);
+    DefineSquares(m, 1);
+    Out o;
+    o.U8(0x02 | 0x04).U8(0x20 | 0x08 | 0x02 | 0x01).U16(1).Str("Box").U16(1).Matrix(TMatrix::Translate(100, 100));
+    o.U8(1).U8(1).U32(0x40000).U32(0x40000).U8(1 << 3);  // one blur filter
+    o.U8(3).U8(visible);                                  // blend mode multiply, visibility
+    m.Tag(kPlaceObject3, o.Take()).ShowFrame();
+    render::TMoviePlayer player(Load(m.Build()));
+    ASSERT_EQ(player.DisplayList().size(), 1u);
+    EXPECT_EQ(player.DisplayList().at(1).matrix.tx, 100);
+    EXPECT_TRUE(Near(At(Render(player, 20, 20), 8, 8), visible ? kRed : kWhite, 0));
+  }
+}
+
 TEST(MovieTimeline, ClipDepthMasksTheDepthsItCovers) {
   // Depth 1: a mask over the left half (clips depths 2..3). Depths 2 and 4: full-width
   // bars, red in the top half, blue in the bottom half.

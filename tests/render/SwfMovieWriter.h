@@ -134,7 +134,11 @@ struct Fill {
   double focal = 0;
   uint16_t bitmapId = 0;
 
-  static Fill Solid(TRGBA c) { return Fill{0, c}; }
+  static Fill Solid(TRGBA c) {
+    Fill f;
+    f.color = c;
+    return f;
+  }
   static Fill Gradient(uint8_t type, const TMatrix& m, std::vector<std::pair<uint8_t, TRGBA>> stops,
                        uint8_t spread = 0) {
     Fill f;
@@ -173,6 +177,7 @@ struct Fill {
 struct Line {
   uint16_t width = 20;
   TRGBA color;
+  uint8_t cap = 0, join = 0;  // LineStyle2 (DefineShape4): 0 round, 1 none/bevel, 2 square/miter
 };
 
 // Shape records with the pen tracked, so edges are given by absolute end points.
@@ -212,7 +217,14 @@ class ShapeWriter {
     WriteCount(o, FLines.size());
     for (auto& l : FLines) {
       o.U16(l.width);
-      FVersion >= 3 ? o.RGBA(l.color) : o.RGB(l.color);
+      if (FVersion >= 4) {
+        o.U(l.cap, 2).U(l.join, 2).U(0, 1).U(0, 3).U(0, 5).U(0, 1).U(l.cap, 2);
+        if (l.join == 2)
+          o.U16(3 << 8);
+        o.RGBA(l.color);
+      } else {
+        FVersion >= 3 ? o.RGBA(l.color) : o.RGB(l.color);
+      }
     }
   }
   // SHAPE: bit counts and records (styles written separately, or none).
@@ -412,6 +424,26 @@ inline Bytes DefineFont2(uint16_t id, const std::vector<ShapeWriter>& glyphs, co
     o.Raw(s);
   for (uint16_t c : codes)
     version == 3 ? o.U16(c) : o.U8(uint8_t(c));
+  return o.Take();
+}
+
+// DefineFont: an offset table, then one SHAPE per glyph.
+inline Bytes DefineFont1(uint16_t id, const std::vector<ShapeWriter>& glyphs) {
+  std::vector<Bytes> shapes;
+  for (auto& g : glyphs) {
+    Out o;
+    g.WriteRecords(o);
+    shapes.push_back(o.Take());
+  }
+  Out o;
+  o.U16(id);
+  uint32_t offset = uint32_t(glyphs.size()) * 2;
+  for (auto& sh : shapes) {
+    o.U16(uint16_t(offset));
+    offset += uint32_t(sh.size());
+  }
+  for (auto& sh : shapes)
+    o.Raw(sh);
   return o.Take();
 }
 
