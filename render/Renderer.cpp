@@ -25,6 +25,7 @@ void TMovieRenderer::Draw(TFramebuffer& target, TDisplayList& list, const TMatri
                           const TColorTransform& cxform) {
   FTarget = &target;
   FClip = nullptr;
+  FClips.clear();
   FMasksInUse = 0;
   DrawList(list, toPixels, cxform, 0);
   FRaster.SetClip(nullptr);
@@ -43,18 +44,18 @@ TMask* TMovieRenderer::AcquireMask() {
 }
 
 void TMovieRenderer::DrawList(TDisplayList& list, const TMatrix& m, const TColorTransform& cx, int nesting) {
-  struct TActiveClip {
-    uint16_t until;
-    const TMask* previous;
-  };
-  std::vector<TActiveClip> clips;
+  // This list's clip layers sit on top of the shared stack from `base` on; the stack
+  // is a member so that frames after the first do not allocate for it.
+  const size_t base = FClips.size();
   const TMask* entryClip = FClip;
+  auto popClip = [&] {
+    FClip = FClips.back().previous;
+    FClips.pop_back();
+    ReleaseMask();
+  };
   for (auto& [depth, o] : list) {
-    while (!clips.empty() && depth > clips.back().until) {
-      FClip = clips.back().previous;
-      clips.pop_back();
-      ReleaseMask();
-    }
+    while (FClips.size() > base && depth > FClips.back().until)
+      popClip();
     if (o.clipDepth > 0) {
       TMask* mask = AcquireMask();
       MaskObject(*mask, o, m, nesting);
@@ -67,7 +68,7 @@ void TMovieRenderer::DrawList(TDisplayList& list, const TMatrix& m, const TColor
             row[x] = static_cast<uint8_t>((row[x] * outer[x] + 127) / 255);
         }
       }
-      clips.push_back({o.clipDepth, FClip});
+      FClips.push_back({o.clipDepth, FClip});
       FClip = mask;
       continue;
     }
@@ -75,10 +76,8 @@ void TMovieRenderer::DrawList(TDisplayList& list, const TMatrix& m, const TColor
       continue;
     DrawObject(o, m, cx, nesting);
   }
-  while (!clips.empty()) {
-    clips.pop_back();
-    ReleaseMask();
-  }
+  while (FClips.size() > base)
+    popClip();
   FClip = entryClip;
 }
 

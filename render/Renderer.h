@@ -31,6 +31,11 @@ class TMovieRenderer {
   TRasterizer FRaster;
   TFramebuffer* FTarget = nullptr;
   const TMask* FClip = nullptr;  // the clip in force: every active clip layer combined
+  struct TActiveClip {
+    uint16_t until;          // the last depth the layer clips
+    const TMask* previous;   // the clip in force before it
+  };
+  std::vector<TActiveClip> FClips;
   std::vector<std::unique_ptr<TMask>> FMasks;
   size_t FMasksInUse = 0;
 };

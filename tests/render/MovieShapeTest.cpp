@@ -246,6 +246,18 @@ TEST(MovieShape, RadialGradientFromCentreToRim) {
   ExpectProbes(fb, {{50, 50, {250, 0, 5, 255}}, {70, 50, {127, 0, 128, 255}}, {50, 30, {127, 0, 128, 255}}, {95, 95, kBlue}}, 4);
 }
 
+TEST(MovieShape, FocalGradientStartsAtItsFocalPoint) {
+  // Focal point 0.5: ratio 0 at (70, 50) px. The centre lies a third of the way from
+  // the focal point to the rim on its side (20 of 60 px).
+  const float k = 800.0f / 16384;
+  Fill f = Fill::Gradient(0x13, {k, 0, 0, k, 1000, 1000}, {{0, kRed}, {255, kBlue}});
+  f.focal = 0.5;
+  ShapeWriter s;
+  s.Fills({f}).Rect(0, 0, 2000, 2000, 1);
+  ExpectProbes(RenderMovie(OneShapeMovie(100, 100, s), 100, 100),
+               {{70, 50, kRed}, {50, 50, {170, 0, 85, 255}}, {95, 95, kBlue}}, 8);
+}
+
 TEST(MovieShape, LosslessBitmapFills) {
   // 2 x 2 bitmaps, each bitmap pixel 10 x 10 px on screen, clipped and not smoothed.
   const std::vector<TRGBA> quad{kRed, kGreen, kBlue, {255, 255, 0, 255}};
