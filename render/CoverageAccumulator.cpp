@@ -21,7 +21,7 @@ void TCoverageAccumulator::AddPolylines(const TPolylines& lines) {
     const size_t b = lines.Begin(c), e = lines.ends[c];
     if (e - b < 2) continue;
     for (size_t i = b + 1; i < e; ++i) AddLine(lines.points[i - 1], lines.points[i]);
-    AddLine(lines.points[e - 1], lines.points[b]);
+    if (lines.closeForFill) AddLine(lines.points[e - 1], lines.points[b]);
   }
 }
 

@@ -15,11 +15,9 @@ bool Finite(TPointF p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 void FlattenQuad(TPointF p0, TPointF c, TPointF p1, float tolerance, std::vector<TPointF>& out) {
   // A chord over parameter length h strays at most h^2 * |p0 - 2c + p1| / 4 from the curve.
-  const float dx = p0.x - 2 * c.x + p1.x, dy = p0.y - 2 * c.y + p1.y;
-  const float dd = std::sqrt(dx * dx + dy * dy);
-  int n = static_cast<int>(std::ceil(std::sqrt(dd / (4 * tolerance))));
-  if (!(n >= 1)) n = 1;
-  if (n > kMaxQuadSteps) n = kMaxQuadSteps;
+  const double dx = static_cast<double>(p0.x) - 2.0 * c.x + p1.x, dy = static_cast<double>(p0.y) - 2.0 * c.y + p1.y;
+  const double steps = std::ceil(std::sqrt(std::sqrt(dx * dx + dy * dy) / (4.0 * tolerance)));
+  const int n = steps >= kMaxQuadSteps ? kMaxQuadSteps : steps >= 1 ? static_cast<int>(steps) : 1;
   const float h = 1.0f / n;
   for (int i = 1; i < n; ++i) {
     const float t = i * h, u = 1 - t;
@@ -31,6 +29,7 @@ void FlattenQuad(TPointF p0, TPointF c, TPointF p1, float tolerance, std::vector
 
 void FlattenPath(const TPath& path, const TMatrix& m, float tolerance, TPolylines& out) {
   out.Clear();
+  out.closeForFill = path.CloseForFill();
   const auto& verbs = path.Verbs();
   const auto& pts = path.Points();
   size_t pi = 0;

@@ -26,7 +26,8 @@ uint8_t Channel(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f
 constexpr float kCoordLimit = 1 << 28;
 
 inline int FloorInt(float v) {
-  v = std::clamp(v, -kCoordLimit, kCoordLimit);
+  if (!(v > -kCoordLimit)) v = -kCoordLimit;  // also NaN
+  if (v > kCoordLimit) v = kCoordLimit;
   const int i = static_cast<int>(v);
   return i - (static_cast<float>(i) > v);
 }
@@ -34,6 +35,10 @@ inline int FloorInt(float v) {
 inline int Wrap(int i, int n) {
   i %= n;
   return i < 0 ? i + n : i;
+}
+
+inline uint32_t Weight(float f) {  // 0..256, NaN as 0
+  return f > 0 ? (f < 256 ? static_cast<uint32_t>(f) : 256u) : 0u;
 }
 
 inline uint32_t Lerp(uint32_t p0, uint32_t p1, uint32_t f) {  // f in 0..256
@@ -146,8 +151,7 @@ void TSpanPainter::ShadeBitmap(float u, float v, float du, float dv, int len, ui
       // Pixel centres sit at +0.5.
       const float su = u - 0.5f, sv = v - 0.5f;
       const int i0 = FloorInt(su), j0 = FloorInt(sv);
-      const uint32_t fx = static_cast<uint32_t>(std::clamp((su - i0) * 256, 0.0f, 256.0f));
-      const uint32_t fy = static_cast<uint32_t>(std::clamp((sv - j0) * 256, 0.0f, 256.0f));
+      const uint32_t fx = Weight((su - i0) * 256), fy = Weight((sv - j0) * 256);
       const int x0 = fix(i0, w), x1 = fix(i0 + 1, w);
       const uint32_t* r0 = bm.Row(fix(j0, h));
       const uint32_t* r1 = bm.Row(fix(j0 + 1, h));

@@ -64,8 +64,15 @@ class TPath {
   void LineTo(float x, float y);
   void QuadTo(float cx, float cy, float x, float y);
   void Close();
-  void Clear();
+  void Clear();  // keeps the SetCloseForFill choice
   bool Empty() const { return FVerbs.empty(); }
+
+  // True (the default): filling closes every contour back to its MoveTo point. False:
+  // the path is a set of loose edges, in any order and direction, that together form
+  // closed outlines (as SWF shape records give them per fill style); each edge counts as
+  // it is. Strokes are not affected.
+  void SetCloseForFill(bool close) { FCloseForFill = close; }
+  bool CloseForFill() const { return FCloseForFill; }
 
   const std::vector<TVerb>& Verbs() const { return FVerbs; }
   // Move and Line take one point, Quad two (control, end), Close none.
@@ -74,6 +81,7 @@ class TPath {
  private:
   std::vector<TVerb> FVerbs;
   std::vector<TPointF> FPoints;
+  bool FCloseForFill = true;
 };
 
 enum class TFillRule { NonZero, EvenOdd };
@@ -153,10 +161,12 @@ enum class TLineCap { Round, None, Square };
 enum class TLineJoin { Round, Bevel, Miter };
 
 struct TStrokeStyle {
-  float width = 20;  // in path units (twips for SWF shapes), before the matrix
+  // In path units (twips for SWF shapes), before the matrix; scaled by the matrix's
+  // area factor sqrt(|det|), so a skewed or unevenly scaled stroke keeps one width.
+  float width = 20;
   TLineCap startCap = TLineCap::Round, endCap = TLineCap::Round;
   TLineJoin join = TLineJoin::Round;
-  float miterLimit = 3;
+  float miterLimit = 3;  // miter length over stroke width; longer miters are cut square
   // Strokes never get thinner than one pixel on screen, as players draw hairlines.
   float minPixelWidth = 1;
 };
@@ -176,7 +186,7 @@ class TRasterizer {
   TRasterizer& operator=(const TRasterizer&) = delete;
 
   // Null clip: no clipping. The mask must be the framebuffer's size; its coverage
-  // multiplies every pixel drawn.
+  // multiplies every pixel drawn. (A mask of another size clips to the area both share.)
   void SetClip(const TMask* clip);
 
   void FillPath(TFramebuffer& target, const TPath& path, const TMatrix& toPixels, TFillRule rule,

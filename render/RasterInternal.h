@@ -14,7 +14,9 @@ struct TPolylines {
   std::vector<TPointF> points;
   std::vector<uint32_t> ends;    // one past the last point of each contour
   std::vector<uint8_t> closed;   // per contour: Close() was called
+  bool closeForFill = true;      // fills close each contour back to its start
   void Clear() {
+    closeForFill = true;
     points.clear();
     ends.clear();
     closed.clear();
@@ -46,7 +48,7 @@ class TCoverageAccumulator {
   // Only pixels in [0, width) x [0, height) are accumulated.
   void Reset(int width, int height);
   void AddLine(TPointF a, TPointF b);
-  // Every contour is closed back to its first point.
+  // Every contour is closed back to its first point unless lines.closeForFill is false.
   void AddPolylines(const TPolylines& lines);
   bool Empty() const { return FCells.empty(); }
 

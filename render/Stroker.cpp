@@ -23,8 +23,10 @@ TPointF Mul(TPointF a, float s) { return {a.x * s, a.y * s}; }
 float Dot(TPointF a, TPointF b) { return a.x * b.x + a.y * b.y; }
 float Cross(TPointF a, TPointF b) { return a.x * b.y - a.y * b.x; }
 TPointF Unit(TPointF a) {
-  const float l = std::sqrt(Dot(a, a));
-  return l > 0 ? Mul(a, 1 / l) : TPointF{1, 0};
+  // In double: differences of far-away points would overflow the squares.
+  const double l = std::sqrt(static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y);
+  if (!(l > 0) || !std::isfinite(l)) return {1, 0};
+  return {static_cast<float>(a.x / l), static_cast<float>(a.y / l)};
 }
 // The normal on the side called "left" here: the direction turned by +90 degrees.
 TPointF Normal(TPointF d) { return {-d.y, d.x}; }

@@ -126,6 +126,64 @@ void BM_RatioToCairo(benchmark::State& state) {
 }
 BENCHMARK(BM_RatioToCairo)->Arg(kMixed)->Arg(kSolid)->Unit(benchmark::kMillisecond);
 
+// The same outlines stroked 3 px wide with round joins, by both.
+void BM_StrokeRatioToCairo(benchmark::State& state) {
+  const auto& scene = Scene(kMixed);
+  TStrokeStyle style;
+  style.width = 3;
+  TRasterizer r;
+  TFramebuffer fb(kWidth, kHeight);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_line_width(cr, 3);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  // Gradient shapes are stroked black here; cairo gets the same colours.
+  std::vector<TPaint> paints;
+  for (const auto& s : scene) paints.push_back(s.paint.kind == TPaint::TKind::Solid ? s.paint : TPaint{});
+  auto ours = [&] {
+    fb.Clear({255, 255, 255, 255});
+    for (size_t i = 0; i < scene.size(); ++i) r.StrokePath(fb, scene[i].path, {}, style, paints[i]);
+  };
+  auto theirs = [&] {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    for (const auto& s : scene) {
+      cairo_new_path(cr);
+      test::CairoAddPath(cr, s.path, {});
+      const TRGBA c = s.paint.kind == TPaint::TKind::Solid ? s.paint.color : TRGBA{};
+      cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+      cairo_stroke(cr);
+    }
+    cairo_surface_flush(surface);
+  };
+  ours();
+  theirs();
+  uint64_t oursAllocations = 0;
+  using TClock = std::chrono::steady_clock;
+  TClock::duration oursTime{}, cairoTime{};
+  for (auto _ : state) {
+    const uint64_t before = gAllocations.load();
+    const auto t0 = TClock::now();
+    ours();
+    const auto t1 = TClock::now();
+    oursAllocations += gAllocations.load() - before;
+    theirs();
+    const auto t2 = TClock::now();
+    oursTime += t1 - t0;
+    cairoTime += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = std::chrono::duration<double, std::milli>(oursTime).count() / n;
+  state.counters["cairo_ms"] = std::chrono::duration<double, std::milli>(cairoTime).count() / n;
+  state.counters["ratio"] =
+      std::chrono::duration<double>(oursTime).count() / std::chrono::duration<double>(cairoTime).count();
+  state.counters["allocs_per_frame"] = static_cast<double>(oursAllocations) / n;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_StrokeRatioToCairo)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

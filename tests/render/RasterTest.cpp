@@ -125,6 +125,117 @@ TEST(RasterFill, CircleOfCurvesKeepsItsRadius) {
   }
 }
 
+// The edges of a square with a square hole, one Move/Line or Move/Quad pair each, in a
+// scrambled order: with closing off they fill exactly like the assembled contours.
+TEST(RasterFill, LooseEdgesFillLikeContours) {
+  struct TEdge {
+    float x0, y0, cx, cy, x1, y1;
+    bool curved;
+  };
+  // Outer loop clockwise, hole anticlockwise, listed out of order.
+  const TEdge edges[] = {
+      {40, 10.5f, 0, 0, 40, 40, false},   {20, 30, 0, 0, 30, 30, false},
+      {10.5f, 10.5f, 0, 0, 40, 10.5f, false}, {30, 20, 0, 0, 20, 20, false},
+      {10.5f, 40, 0, 0, 10.5f, 10.5f, false}, {30, 30, 0, 0, 30, 20, false},
+      {40, 40, 25, 50, 10.5f, 40, true},  {20, 20, 0, 0, 20, 30, false},
+  };
+  // The same outline as two closed contours (outer edge order, hole reversed).
+  TPath contours;
+  contours.MoveTo(10.5f, 10.5f);
+  contours.LineTo(40, 10.5f);
+  contours.LineTo(40, 40);
+  contours.QuadTo(25, 50, 10.5f, 40);
+  contours.Close();
+  contours.MoveTo(20, 20);
+  contours.LineTo(20, 30);
+  contours.LineTo(30, 30);
+  contours.LineTo(30, 20);
+  contours.Close();
+  for (TFillRule rule : {TFillRule::NonZero, TFillRule::EvenOdd}) {
+    TPath loose;
+    loose.SetCloseForFill(false);
+    for (const TEdge& e : edges) {
+      const float ax = e.x0, ay = e.y0, bx = e.x1, by = e.y1;
+      loose.MoveTo(ax, ay);
+      if (e.curved)
+        loose.QuadTo(e.cx, e.cy, bx, by);
+      else
+        loose.LineTo(bx, by);
+    }
+    TFramebuffer a(50, 50), b(50, 50);
+    TRasterizer r;
+    r.FillPath(a, contours, {}, rule, Solid(kWhite));
+    r.FillPath(b, loose, {}, rule, Solid(kWhite));
+    int differ = 0;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 50; ++x) differ += std::abs(static_cast<int>(Alpha(a.Row(y)[x])) - static_cast<int>(Alpha(b.Row(y)[x]))) > 1;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(Alpha(b.Row(25)[25]), 0u);   // the hole
+    EXPECT_EQ(Alpha(b.Row(15)[15]), 255u);
+    EXPECT_EQ(Alpha(b.Row(42)[25]), 255u);  // under the curve
+  }
+}
+
+// Input a movie file can produce: nothing crashes, and what can be drawn is drawn.
+TEST(RasterFill, HostileInputIsContained) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  struct TCase {
+    const char* name;
+    TPath path;
+    TMatrix m;
+    uint32_t centreAlpha;  // pixel (16, 16) of a 32x32 target
+  };
+  auto rect = [](float x0, float y0, float x1, float y1) { return Rect(x0, y0, x1, y1); };
+  TPath withNan = rect(0, 0, 32, 32);
+  withNan.MoveTo(1, 1);
+  withNan.LineTo(nan, 5);
+  withNan.LineTo(5, 5);
+  TPath hugeCurve;
+  hugeCurve.MoveTo(-1e30f, 16);
+  hugeCurve.QuadTo(16, 1e30f, 1e30f, 16);
+  TPath lineOnly;
+  lineOnly.LineTo(40, 0);  // starts at the origin without a MoveTo
+  lineOnly.LineTo(40, 40);
+  lineOnly.LineTo(0, 40);
+  TCase cases[] = {
+      {"empty", TPath{}, {}, 0},
+      {"nan contour dropped", withNan, {}, 255},
+      {"huge rectangle", rect(-1e30f, -1e30f, 1e30f, 1e30f), {}, 255},
+      {"infinite rectangle", rect(-inf, -inf, inf, inf), {}, 0},
+      {"huge curve", hugeCurve, {}, 255},
+      {"nan matrix", rect(0, 0, 32, 32), {nan, 0, 0, 1, 0, 0}, 0},
+      {"far away", rect(1e9f, 1e9f, 1e9f + 10, 1e9f + 10), {}, 0},
+      {"implicit start", lineOnly, {}, 255},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFramebuffer fb(32, 32);
+    TRasterizer r;
+    r.FillPath(fb, c.path, c.m, TFillRule::NonZero, Solid(kWhite));
+    EXPECT_EQ(Alpha(fb.Row(16)[16]), c.centreAlpha);
+    TStrokeStyle wide;
+    wide.width = 1e30f;
+    r.StrokePath(fb, c.path, c.m, wide, Solid(kWhite));
+    TStrokeStyle nanWidth;
+    nanWidth.width = nan;
+    r.StrokePath(fb, c.path, c.m, nanWidth, Solid(kWhite));
+  }
+  // Targets and clips of odd sizes.
+  TRasterizer r;
+  TFramebuffer none;
+  r.FillPath(none, rect(0, 0, 10, 10), {}, TFillRule::NonZero, Solid(kWhite));
+  TMask small(8, 8);
+  small.Clear(255);
+  TFramebuffer fb(16, 16);
+  r.SetClip(&small);
+  r.FillPath(fb, rect(0, 0, 16, 16), {}, TFillRule::NonZero, Solid(kWhite));
+  r.SetClip(nullptr);
+  EXPECT_EQ(Alpha(fb.Row(4)[4]), 255u);
+  EXPECT_EQ(Alpha(fb.Row(12)[12]), 0u);  // outside the clip's area
+  TMask empty;
+  r.FillMask(empty, rect(0, 0, 16, 16), {}, TFillRule::NonZero);
+}
+
 TEST(RasterMatrix, InvertAndCompose) {
   const TMatrix m{2, 0.5f, -1, 3, 10, -4};
   TMatrix inv;
