@@ -20,15 +20,14 @@ TMatrix TStage::MovieToViewport() const {
       sx = sy = std::max(FWidth / rw, FHeight / rh);
       break;
     case TScaleMode::NoScale:
-      // A zoom rectangle still zooms: the frame's pixel size scales by frame/zoom.
+      // One pixel per 20 twips; a zoom rectangle still zooms by frame size / zoom size.
       if (!FZoom.Empty()) {
         sx = std::max(1, FMovie.Width()) / rw / 20;
         sy = std::max(1, FMovie.Height()) / rh / 20;
       }
       break;
   }
-  // NoScale keeps the frame's own pixel size: the frame, not the zoom rectangle, is
-  // what alignment places in the viewport.
+  // Alignment places the shown rectangle; without a flag it is centred on that axis.
   const double w = rw * sx, h = rh * sy;
   double ox = (FWidth - w) / 2, oy = (FHeight - h) / 2;
   if (FAlign & kAlignLeft)
