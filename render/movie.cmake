@@ -20,12 +20,13 @@ add_library(kavrin_render STATIC
 target_include_directories(kavrin_render PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(kavrin_render PUBLIC kavrin_render_raster kavrin_swf ZLIB::ZLIB)
 
-# The image decoder seam: WIC on Windows, libjpeg natively.
+# The image decoder seam: WIC on Windows, libjpeg (and libpng) natively.
 if(WIN32)
   target_sources(kavrin_render PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ImageDecoderWic.cpp)
   target_link_libraries(kavrin_render PUBLIC windowscodecs ole32 uuid)
 else()
   find_package(JPEG REQUIRED)
+  find_package(PNG REQUIRED)
   target_sources(kavrin_render PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ImageDecoderJpeg.cpp)
-  target_link_libraries(kavrin_render PRIVATE JPEG::JPEG)
+  target_link_libraries(kavrin_render PRIVATE JPEG::JPEG PNG::PNG)
 endif()

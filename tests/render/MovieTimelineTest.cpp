@@ -2,7 +2,7 @@
 // stage's scale modes; what the loader refuses.
 #include "render/Bitmaps.h"
 #include "render/Stage.h"
-#include "tests/render/MovieJpegFixture.h"
+#include "tests/render/MovieImageFixtures.h"
 #include "tests/render/MovieTestUtil.h"
 
 #include <map>
@@ -408,17 +408,24 @@ TEST(MovieBitmaps, JpegFamilyThroughThePlatformDecoder) {
         alpha[size_t(y) * 16 + x] = 0;  // the bottom half transparent
     const Bytes z = Zlib(alpha);
     const TRGBA left{220, 40, 30, 255}, right{30, 60, 200, 255};
+    const Bytes png(kMovieTestPng, kMovieTestPng + sizeof kMovieTestPng);
+    const std::vector<Probe> opaque{{2, 1, left}, {13, 1, right}, {2, 6, left}};
+    // The PNG is 4 x 2: clipped, its edge pixels extend over the rest of the square.
+    const TRGBA halfMagenta{255, 127, 255, 255};
     const struct {
       const char* name;
       std::vector<std::pair<uint16_t, Bytes>> tags;
-      TRGBA bottomLeft;
+      std::vector<Probe> probes;
     } cases[] = {
-        {"DefineBitsJPEG2", {{kDefineBitsJPEG2, Out().U16(7).Raw(jpeg).Take()}}, left},
-        {"JPEG2 with an extra marker pair", {{kDefineBitsJPEG2, Out().U16(7).Raw({0xFF, 0xD9, 0xFF, 0xD8}).Raw(jpeg).Take()}}, left},
-        {"DefineBits with JPEGTables",
-         {{kJPEGTables, tables}, {kDefineBits, Out().U16(7).Raw(image).Take()}}, left},
+        {"DefineBitsJPEG2", {{kDefineBitsJPEG2, Out().U16(7).Raw(jpeg).Take()}}, opaque},
+        {"JPEG2 with an extra marker pair",
+         {{kDefineBitsJPEG2, Out().U16(7).Raw({0xFF, 0xD9, 0xFF, 0xD8}).Raw(jpeg).Take()}}, opaque},
+        {"DefineBits with JPEGTables", {{kJPEGTables, tables}, {kDefineBits, Out().U16(7).Raw(image).Take()}}, opaque},
         {"DefineBitsJPEG3 alpha",
-         {{kDefineBitsJPEG3, Out().U16(7).U32(uint32_t(jpeg.size())).Raw(jpeg).Raw(z).Take()}}, kWhite},
+         {{kDefineBitsJPEG3, Out().U16(7).U32(uint32_t(jpeg.size())).Raw(jpeg).Raw(z).Take()}},
+         {{2, 1, left}, {13, 1, right}, {2, 6, kWhite}, {13, 6, kWhite}}},
+        {"DefineBitsJPEG2 holding a PNG", {{kDefineBitsJPEG2, Out().U16(7).Raw(png).Take()}},
+         {{1, 0, {0, 200, 0, 255}}, {1, 1, halfMagenta}, {10, 0, {0, 200, 0, 255}}, {10, 6, halfMagenta}}},
     };
     auto decoder = render::CreateImageDecoder();
     for (const auto& c : cases) {
@@ -432,7 +439,7 @@ TEST(MovieBitmaps, JpegFamilyThroughThePlatformDecoder) {
       render::TMoviePlayer player(Load(m.Build(), decoder.get()));
       const auto fb = Render(player, 16, 8);
       // JPEG is lossy: colours within a few levels, away from the colour boundary.
-      ExpectProbes(fb, {{2, 1, left}, {13, 1, right}, {2, 6, c.bottomLeft}}, 12);
+      ExpectProbes(fb, c.probes, 12);
     }
   }
 #ifdef _WIN32
