@@ -1,8 +1,29 @@
 #include "render/Stage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace render {
+
+void TStage::Zoom(double factor) {
+  if (!(factor > 0)) {
+    FZoom = {};
+    return;
+  }
+  const TRectTwips& v = ViewRect();
+  const double cx = (double(v.xmin) + v.xmax) / 2, cy = (double(v.ymin) + v.ymax) / 2;
+  const double hw = std::max(1.0, v.Width() * factor / 2), hh = std::max(1.0, v.Height() * factor / 2);
+  auto clamp = [](double x) { return static_cast<int32_t>(std::clamp(std::lround(x), -(1l << 30), 1l << 30)); };
+  FZoom = {clamp(cx - hw), clamp(cx + hw), clamp(cy - hh), clamp(cy + hh)};
+}
+
+void TStage::Pan(int32_t dx, int32_t dy) {
+  TRectTwips v = ViewRect();
+  auto move = [](int32_t a, int32_t d) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(a) + d, -(int64_t(1) << 30), int64_t(1) << 30));
+  };
+  FZoom = {move(v.xmin, dx), move(v.xmax, dx), move(v.ymin, dy), move(v.ymax, dy)};
+}
 
 TMatrix TStage::MovieToViewport() const {
   const TRectTwips& r = FZoom.Empty() ? FMovie : FZoom;

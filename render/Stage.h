@@ -26,6 +26,14 @@ class TStage {
   // The part of the movie to show, in twips; an empty rectangle shows the whole frame.
   void SetZoomRect(const TRectTwips& r) { FZoom = r; }
 
+  // The rectangle shown: the zoom rectangle, or the frame without one.
+  const TRectTwips& ViewRect() const { return FZoom.Empty() ? FMovie : FZoom; }
+  // Scales the shown rectangle about its centre (0.5 shows half the width: twice as
+  // large); a factor of 0 or less shows the whole frame again.
+  void Zoom(double factor);
+  // Moves the shown rectangle by twips of the movie.
+  void Pan(int32_t dx, int32_t dy);
+
   TScaleMode ScaleMode() const { return FMode; }
   uint8_t Alignment() const { return FAlign; }
   const TRectTwips& ZoomRect() const { return FZoom; }

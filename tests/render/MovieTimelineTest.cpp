@@ -253,6 +253,32 @@ TEST(MovieStage, ScaleModesOnANonSquareViewport) {
   }
 }
 
+TEST(MovieStage, ZoomAndPanMoveTheShownRectangle) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<double, std::pair<int32_t, int32_t>>> steps;  // zoom factor, then pan
+    render::TRectTwips expected;
+  } cases[] = {
+      {"zoom in", {{0.5, {0, 0}}}, {1000, 3000, 500, 1500}},
+      {"zoom in twice", {{0.5, {0, 0}}, {0.5, {0, 0}}}, {1500, 2500, 750, 1250}},
+      {"zoom out", {{2, {0, 0}}}, {-2000, 6000, -1000, 3000}},
+      {"zoom in, pan", {{0.5, {200, -100}}}, {1200, 3200, 400, 1400}},
+      {"pan without zoom", {{1, {-400, 0}}}, {-400, 3600, 0, 2000}},
+      {"reset", {{0.5, {200, 0}}, {0, {0, 0}}}, {0, 4000, 0, 2000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    render::TStage stage;
+    stage.SetMovieRect({0, 4000, 0, 2000});
+    for (const auto& [factor, pan] : c.steps) {
+      stage.Zoom(factor);
+      if (pan.first || pan.second)
+        stage.Pan(pan.first, pan.second);
+    }
+    EXPECT_EQ(stage.ViewRect(), c.expected);
+  }
+}
+
 TEST(MovieStage, ScaleModesDrawTheFrame) {
   // A full-frame red rectangle on a green stage, 200 x 100 px, drawn into 400 x 400.
   Movie m(200, 100, kGreen);
