@@ -194,23 +194,27 @@ TEST(MovieShape, CircleOfCurvedEdgesKeepsItsRadius) {
               int32_t(std::lround(cx + r * std::cos(a1))), int32_t(std::lround(cy + r * std::sin(a1))));
   }
   const auto fb = RenderMovie(OneShapeMovie(100, 100, s), 100, 100);
-  for (int k = 0; k < 32; ++k) {
-    const double a = k * kPi / 16;
-    // Walk outward and find where coverage crosses one half.
-    double edge = 0;
-    for (double d = 30; d < 50; d += 0.05) {
-      const int x = int(50 + d * std::cos(a)), y = int(50 + d * std::sin(a));
-      if (At(fb, x, y).g > 127) {
-        edge = d;
-        break;
-      }
+  auto cover = [&](int x, int y) { return (255 - At(fb, x, y).g) / 255.0; };
+  // The one-pixel strips through the centre hold a chord of twice the radius each.
+  for (int strip : {49, 50}) {
+    double row = 0, column = 0;
+    for (int i = 0; i < 100; ++i) {
+      row += cover(i, strip);
+      column += cover(strip, i);
     }
-    EXPECT_NEAR(edge, 40, 1.0) << "direction " << k;  // pixel sampling adds up to 0.5 px
+    EXPECT_NEAR(row / 2, 40, 0.5) << "row " << strip;
+    EXPECT_NEAR(column / 2, 40, 0.5) << "column " << strip;
+  }
+  // Diagonally too: full a pixel inside the radius, empty a pixel outside.
+  for (int k = 0; k < 16; ++k) {
+    const double a = (k + 0.5) * kPi / 8;
+    EXPECT_GT(cover(int(50 + 38.5 * std::cos(a)), int(50 + 38.5 * std::sin(a))), 0.99) << k;
+    EXPECT_LT(cover(int(50 + 41.5 * std::cos(a)), int(50 + 41.5 * std::sin(a))), 0.01) << k;
   }
   double area = 0;
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x)
-      area += (255 - At(fb, x, y).g) / 255.0;
+      area += cover(x, y);
   EXPECT_NEAR(area, kPi * 40 * 40, 2 * kPi * 40 * 0.5 / 4);  // within an eighth of a px on average
 }
 
