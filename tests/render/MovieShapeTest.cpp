@@ -182,6 +182,20 @@ TEST(MovieShape, ColorTransformMaths) {
   }
 }
 
+TEST(MovieShape, NestedColorTransformsApplyInnerFirst) {
+  // The child adds 100, the sprite halves: (100, 0, 0) becomes (100, 50, 50); the other
+  // order would give (150, 100, 100).
+  ShapeWriter s;
+  s.Fills({Fill::Solid({100, 0, 0, 255})}).Rect(0, 0, 400, 400, 1);
+  const TColorTransform add{1, 1, 1, 1, 100, 100, 100, 0}, half{0.5f, 0.5f, 0.5f, 1, 0, 0, 0, 0};
+  const TMatrix id;
+  Movie movie(20, 20);
+  movie.Tag(kDefineShape3, DefineShape(1, s));
+  movie.Tag(kDefineSprite, DefineSprite(2, 1, TagList().Tag(kPlaceObject2, PlaceObject2({1, 1, false, &id, &add})).ShowFrame().Take()));
+  movie.Tag(kPlaceObject2, PlaceObject2({1, 2, false, &id, &half})).ShowFrame();
+  ExpectProbes(RenderMovie(movie.Build(), 20, 20), {{10, 10, {100, 50, 50, 255}}}, 1);
+}
+
 TEST(MovieShape, CircleOfCurvedEdgesKeepsItsRadius) {
   // Eight quadratic arcs with control points on the circumscribed octagon, radius
   // 40 px around (50, 50). Along every direction the edge lies within half a pixel.
