@@ -346,6 +346,25 @@ TEST(MovieShape, MorphAtRatio) {
   }
 }
 
+TEST(MovieShape, MorphPairsStraightWithCurvedEdges) {
+  // The square's top edge is straight at the start and bulges 10 px up at the end
+  // (control point 20 px above the edge: the curve's apex lies halfway).
+  ShapeWriter start, end;
+  start.Fills({Fill::Solid(kRed)}).Rect(200, 600, 1000, 1000, 1);
+  end.MoveTo(200, 600, 0, 1).CurveTo(600, 200, 1000, 600).LineTo(1000, 1000).LineTo(200, 1000).LineTo(200, 600);
+  const struct {
+    uint16_t ratio;
+    TRGBA apex;  // at (30, 27) px: above the straight edge, below the full bulge
+  } cases[] = {{0, kWhite}, {65535, kRed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ratio);
+    Movie movie(60, 60);
+    movie.Tag(kDefineMorphShape, DefineMorphShape(1, {{kRed, kRed}}, start, end));
+    movie.Tag(kPlaceObject2, PlaceObject2({1, 1, false, nullptr, nullptr, c.ratio})).ShowFrame();
+    ExpectProbes(RenderMovie(movie.Build(), 60, 60), {{30, 27, c.apex}, {30, 40, kRed}, {30, 15, kWhite}});
+  }
+}
+
 TEST(MovieShape, MorphRatioChangesWithAMove) {
   // The same morph placed at ratio 0, then moved to ratio 65535 in the next frame.
   ShapeWriter start, end;
