@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -49,11 +50,18 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "swfrender: cannot read %s: %s\n", movie.c_str(), e.what());
     return 1;
   }
+  // Without a size the movie's own; with one side only, the other keeps its aspect.
   const render::TRectTwips& r = def->FrameRect();
-  if (width == 0)
-    width = std::clamp(static_cast<int>(std::lround(r.Width() / 20.0)), 1, 16384);
-  if (height == 0)
-    height = std::clamp(static_cast<int>(std::lround(r.Height() / 20.0)), 1, 16384);
+  const double rw = std::max(1, r.Width()), rh = std::max(1, r.Height());
+  auto side = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 1, 16384); };
+  if (width == 0 && height == 0) {
+    width = side(rw / 20);
+    height = side(rh / 20);
+  } else if (width == 0) {
+    width = side(height * rw / rh);
+  } else if (height == 0) {
+    height = side(width * rh / rw);
+  }
 
   render::TMoviePlayer player(def);
   player.Stage().SetScaleMode(modes.at(scale));
