@@ -334,15 +334,18 @@ TEST(MovieShape, MorphAtRatio) {
     int centreX;
     TRGBA color;
   } cases[] = {{0, 10, kRed}, {32768, 60, {127, 0, 128, 255}}, {65535, 110, kBlue}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.ratio);
-    Movie movie(140, 20);
-    movie.Tag(kDefineMorphShape, DefineMorphShape(1, {{kRed, kBlue}}, start, end));
-    movie.Tag(kPlaceObject2, PlaceObject2({1, 1, false, nullptr, nullptr, c.ratio})).ShowFrame();
-    const auto fb = RenderMovie(movie.Build(), 140, 20);
-    ExpectProbes(fb, {{c.centreX, 10, c.color}, {c.centreX - 8, 10, c.color}, {c.centreX + 8, 10, c.color},
-                      {c.centreX - 12, 10, kWhite}, {c.centreX + 12, 10, kWhite}},
-                 2);
+  for (int version : {1, 2}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(version) + " at " + std::to_string(c.ratio));
+      Movie movie(140, 20);
+      movie.Tag(version == 2 ? kDefineMorphShape2 : kDefineMorphShape,
+                DefineMorphShape(1, {{kRed, kBlue}}, start, end, version));
+      movie.Tag(kPlaceObject2, PlaceObject2({1, 1, false, nullptr, nullptr, c.ratio})).ShowFrame();
+      const auto fb = RenderMovie(movie.Build(), 140, 20);
+      ExpectProbes(fb, {{c.centreX, 10, c.color}, {c.centreX - 8, 10, c.color}, {c.centreX + 8, 10, c.color},
+                        {c.centreX - 12, 10, kWhite}, {c.centreX + 12, 10, kWhite}},
+                   2);
+    }
   }
 }
 

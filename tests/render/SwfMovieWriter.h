@@ -472,8 +472,9 @@ inline Bytes DefineText(uint16_t id, const TMatrix& m, const std::vector<GlyphRu
 
 // DefineMorphShape: fill styles as (start, end) solid colour pairs; the end shape gives
 // the same edges as the start (its style records only move the pen).
+// Version 2 (DefineMorphShape2) adds the edge bounds and the stroke scaling flags.
 inline Bytes DefineMorphShape(uint16_t id, const std::vector<std::pair<TRGBA, TRGBA>>& fills,
-                              const ShapeWriter& start, const ShapeWriter& end) {
+                              const ShapeWriter& start, const ShapeWriter& end, int version = 1) {
   Out edges;
   Out styles;
   styles.U8(uint8_t(fills.size()));
@@ -484,7 +485,10 @@ inline Bytes DefineMorphShape(uint16_t id, const std::vector<std::pair<TRGBA, TR
   const Bytes head = styles.Take();
   end.WriteRecords(edges);
   Out o;
-  o.U16(id).Rect(0, 8000, 0, 8000).Rect(0, 8000, 0, 8000).U32(uint32_t(head.size())).Raw(head).Raw(edges.Take());
+  o.U16(id).Rect(0, 8000, 0, 8000).Rect(0, 8000, 0, 8000);
+  if (version >= 2)
+    o.Rect(0, 8000, 0, 8000).Rect(0, 8000, 0, 8000).U8(1);
+  o.U32(uint32_t(head.size())).Raw(head).Raw(edges.Take());
   return o.Take();
 }
 
