@@ -103,7 +103,7 @@ class TStroker {
   void AddCap(std::vector<TPointF>& side, TPointF pivot, TPointF normal, TPointF dir, float hw,
               TLineCap cap);
   void AddArc(std::vector<TPointF>& side, TPointF centre, TPointF from, float angle, float hw);
-  std::vector<TPointF> FPoints, FLeft, FRight;
+  std::vector<TPointF> FPoints, FLeft;  // deduplicated contour, outline being built
 };
 
 // Source-over compositing in premultiplied BGRA.

@@ -58,7 +58,10 @@ void TStroker::AddJoin(std::vector<TPointF>& side, TPointF pivot, TPointF d0, TP
   const TPointF n0 = Normal(d0), n1 = Normal(d1);
   const float cross = Cross(d0, d1), dot = Dot(d0, d1);
   const TPointF a = Add(pivot, Mul(n0, hw)), b = Add(pivot, Mul(n1, hw));
-  if (cross > 0) {
+  // Turning straight back, rounding decides the side: both sides then take the join
+  // around the tip.
+  const bool reversal = dot < -0.9999f && std::fabs(cross) < 1e-4f;
+  if (cross > 0 && !reversal) {
     // Inner side of the turn: through the pivot, so the overlap stays inside the stroke.
     side.push_back(a);
     side.push_back(pivot);
@@ -76,7 +79,7 @@ void TStroker::AddJoin(std::vector<TPointF>& side, TPointF pivot, TPointF d0, TP
       side.push_back(b);
       return;
     case TLineJoin::Round:
-      AddArc(side, pivot, Mul(n0, hw), std::atan2(cross, dot), hw);
+      AddArc(side, pivot, Mul(n0, hw), reversal ? -kPi : std::atan2(cross, dot), hw);
       return;
     case TLineJoin::Miter: {
       // The miter's tip lies hw / cos(turn / 2) from the pivot; beyond the limit it is

@@ -53,9 +53,11 @@ inline cairo_pattern_t* CairoPattern(const TPaint& paint, const TMatrix& toPixel
     const auto c = rgba(paint.color);
     return cairo_pattern_create_rgba(c[0], c[1], c[2], c[3]);
   }
+  // Cairo works in the unit gradient square: its 16.16 fixed point would overflow on the
+  // SWF square's coordinates.
   cairo_pattern_t* p = paint.kind == TPaint::TKind::LinearGradient
-                           ? cairo_pattern_create_linear(-16384, 0, 16384, 0)
-                           : cairo_pattern_create_radial(paint.focalPoint * 16384, 0, 0, 0, 0, 16384);
+                           ? cairo_pattern_create_linear(-1, 0, 1, 0)
+                           : cairo_pattern_create_radial(paint.focalPoint, 0, 0, 0, 0, 1);
   for (const TGradientStop& s : paint.stops) {
     const auto c = rgba(s.color);
     cairo_pattern_add_color_stop_rgba(p, s.ratio / 255.0, c[0], c[1], c[2], c[3]);
@@ -64,7 +66,7 @@ inline cairo_pattern_t* CairoPattern(const TPaint& paint, const TMatrix& toPixel
                               : paint.spread == TSpread::Reflect ? CAIRO_EXTEND_REFLECT
                                                                  : CAIRO_EXTEND_REPEAT);
   TMatrix inv;
-  if ((toPixels * paint.matrix).Invert(&inv)) {
+  if ((toPixels * paint.matrix * TMatrix::Scale(16384, 16384)).Invert(&inv)) {
     cairo_matrix_t cm;
     cairo_matrix_init(&cm, inv.a, inv.b, inv.c, inv.d, inv.tx, inv.ty);
     cairo_pattern_set_matrix(p, &cm);

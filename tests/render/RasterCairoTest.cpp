@@ -127,5 +127,43 @@ TEST(RasterCairo, MixedSceneAgrees) {
   std::printf("mixed scene: PSNR %.1f dB\n", psnr);
 }
 
+// Every gradient kind with every spread mode under a rotated, stretched matrix; the
+// stops carry alpha, so ramps are compared premultiplied.
+TEST(RasterCairo, GradientsAgree) {
+  constexpr int kSize = 128;
+  for (TPaint::TKind kind : {TPaint::TKind::LinearGradient, TPaint::TKind::RadialGradient, TPaint::TKind::FocalGradient}) {
+    for (TSpread spread : {TSpread::Pad, TSpread::Reflect, TSpread::Repeat}) {
+      SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " spread " << static_cast<int>(spread));
+      TPaint paint;
+      paint.kind = kind;
+      paint.spread = spread;
+      paint.focalPoint = kind == TPaint::TKind::FocalGradient ? -0.6f : 0;
+      paint.stops = {{0, {255, 0, 0, 255}}, {100, {0, 200, 50, 160}}, {255, {20, 40, 255, 255}}};
+      // Repeating ramps end where they start: a hard seam would turn sub-pixel
+      // differences in position into whole colour steps.
+      if (spread == TSpread::Repeat) paint.stops.back().color = paint.stops.front().color;
+      const float sx = 30.0f / 16384, sy = 18.0f / 16384, c = std::cos(0.5f), n = std::sin(0.5f);
+      paint.matrix = TMatrix::Translate(64, 60) * TMatrix{c, n, -n, c, 0, 0} * TMatrix::Scale(sx, sy);
+      TPath rect;
+      rect.MoveTo(0, 0);
+      rect.LineTo(kSize, 0);
+      rect.LineTo(kSize, kSize);
+      rect.LineTo(0, kSize);
+
+      TFramebuffer fb(kSize, kSize);
+      fb.Clear({255, 255, 255, 255});
+      TRasterizer r;
+      r.FillPath(fb, rect, {}, TFillRule::NonZero, paint);
+      TCairoCanvas cairo(kSize, kSize);
+      cairo_set_source_rgb(cairo.Context(), 1, 1, 1);
+      cairo_paint(cairo.Context());
+      CairoFill(cairo.Context(), rect, {}, TFillRule::NonZero, paint);
+      const double psnr = Psnr(fb, cairo);
+      EXPECT_GE(psnr, 40.0);
+      std::printf("gradient %d spread %d: PSNR %.1f dB\n", static_cast<int>(kind), static_cast<int>(spread), psnr);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace render

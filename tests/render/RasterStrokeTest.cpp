@@ -113,6 +113,29 @@ TEST(RasterStroke, ClosedContoursJoinAllRound) {
   }
 }
 
+// Going straight back: the join wraps the tip (a half disc, or a miter cut at its limit).
+// Both sides of such a contour trace the same band, so its anti-aliased edge pixels
+// count twice (coverage is summed, then saturated): the band sits on pixel rows here,
+// and the round tip's edge is allowed that much.
+TEST(RasterStroke, ReversalsWrapTheTip) {
+  struct TCase {
+    TLineJoin join;
+    double area, tolerance;
+  } cases[] = {
+      {TLineJoin::Round, 160 + kPi * 4 / 2, 1.2},
+      {TLineJoin::Miter, 160 + 4 * 6, 0.3},  // cut at 3 x half width past the tip
+      {TLineJoin::Bevel, 160, 0.3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.join));
+    TPath p;
+    p.MoveTo(10, 20);
+    p.LineTo(50, 20);
+    p.LineTo(10, 20);
+    EXPECT_NEAR(StrokeArea(p, Style(4, TLineCap::None, c.join, 3)), c.area, c.tolerance);
+  }
+}
+
 // Strokes thinner than a pixel on screen are drawn one pixel wide.
 TEST(RasterStroke, HairlinesStayOnePixelWide) {
   for (float width : {0.0f, 0.2f, 1.0f}) {
