@@ -117,6 +117,17 @@ TEST(MovieShape, EdgeModelAssemblesEachFillFromBothSides) {
   }
 }
 
+TEST(MovieShape, NewStyleArraysDrawAsLayersAbove) {
+  // Layer 1: a red square with a green outline. Layer 2 (new arrays, index 1 again):
+  // a blue square overlapping it, drawn above both.
+  ShapeWriter s(2);
+  s.Fills({Fill::Solid(kRed)}).Lines({{40, kGreen}}).Rect(100, 100, 500, 500, 1, 1);
+  s.NewStyles({Fill::Solid(kWhite), Fill::Solid(kBlue)}, {}, 0, 2, 0).Rect(300, 300, 700, 700, 2);
+  const auto fb = RenderMovie(OneShapeMovie(40, 40, s), 40, 40);
+  ExpectProbes(fb, {{10, 10, kRed}, {5, 12, kGreen}, {20, 20, kBlue}, {25, 15, kBlue}, {30, 30, kBlue},
+                    {35, 10, kWhite}});
+}
+
 TEST(MovieShape, PlacementMatrixPutsShapeWhereComputed) {
   // A 20 x 20 px square centred on its origin, under several placements. Points just
   // inside its corners and just outside its sides are mapped by the same matrix.

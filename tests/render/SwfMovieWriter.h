@@ -204,18 +204,29 @@ class ShapeWriter {
     FRecords.push_back({kCurve, -1, -1, -1, false, x, y, cx, cy});
     return *this;
   }
+  // New style arrays (DefineShape2 and later): the record's selections, written with
+  // the old bit counts, choose from the new arrays.
+  ShapeWriter& NewStyles(std::vector<Fill> fills, std::vector<Line> lines, int fill0 = 0, int fill1 = 0,
+                         int line = 0) {
+    FGroups.push_back({std::move(fills), std::move(lines)});
+    Rec r{kStyle, fill0, fill1, line, false, 0, 0, 0, 0};
+    r.group = int(FGroups.size()) - 1;
+    FRecords.push_back(r);
+    return *this;
+  }
   // An axis-aligned rectangle with fill1 on its left running clockwise on screen.
   ShapeWriter& Rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int fill1, int line = 0) {
     MoveTo(x0, y0, 0, fill1, line);
     return LineTo(x1, y0).LineTo(x1, y1).LineTo(x0, y1).LineTo(x0, y0);
   }
 
-  void WriteStyles(Out& o) const {
-    WriteCount(o, FFills.size());
-    for (auto& f : FFills)
+  void WriteStyles(Out& o) const { WriteStyleArrays(o, FFills, FLines); }
+  void WriteStyleArrays(Out& o, const std::vector<Fill>& fills, const std::vector<Line>& lines) const {
+    WriteCount(o, fills.size());
+    for (auto& f : fills)
       f.Write(o, FVersion);
-    WriteCount(o, FLines.size());
-    for (auto& l : FLines) {
+    WriteCount(o, lines.size());
+    for (auto& l : lines) {
       o.U16(l.width);
       if (FVersion >= 4) {
         o.U(l.cap, 2).U(l.join, 2).U(0, 1).U(0, 3).U(0, 5).U(0, 1).U(l.cap, 2);
@@ -229,13 +240,13 @@ class ShapeWriter {
   }
   // SHAPE: bit counts and records (styles written separately, or none).
   void WriteRecords(Out& o) const {
-    const uint8_t fb = UBits(uint32_t(std::max<size_t>(FFills.size(), 0))),
-                  lb = UBits(uint32_t(FLines.size()));
+    uint8_t fb = UBits(uint32_t(FFills.size())), lb = UBits(uint32_t(FLines.size()));
     o.U(fb, 4).U(lb, 4);
     int32_t px = 0, py = 0;
     for (const auto& r : FRecords) {
       if (r.kind == kStyle) {
-        const uint32_t flags = (r.line >= 0 ? 8 : 0) | (r.fill1 >= 0 ? 4 : 0) | (r.fill0 >= 0 ? 2 : 0) | (r.move ? 1 : 0);
+        const uint32_t flags = (r.group >= 0 ? 16 : 0) | (r.line >= 0 ? 8 : 0) | (r.fill1 >= 0 ? 4 : 0) |
+                               (r.fill0 >= 0 ? 2 : 0) | (r.move ? 1 : 0);
         o.U(0, 1).U(flags, 5);
         if (r.move) {
           const uint8_t n = SBits({r.x, r.y});
@@ -248,6 +259,13 @@ class ShapeWriter {
           o.U(uint32_t(r.fill1), fb);
         if (r.line >= 0)
           o.U(uint32_t(r.line), lb);
+        if (r.group >= 0) {
+          const auto& g = FGroups[size_t(r.group)];
+          WriteStyleArrays(o, g.first, g.second);
+          fb = UBits(uint32_t(g.first.size()));
+          lb = UBits(uint32_t(g.second.size()));
+          o.U(fb, 4).U(lb, 4);
+        }
       } else if (r.kind == kLine) {
         const int32_t dx = r.x - px, dy = r.y - py;
         const uint8_t n = std::max<uint8_t>(SBits({dx, dy}), 2);
@@ -277,6 +295,7 @@ class ShapeWriter {
     int fill0, fill1, line;
     bool move;
     int32_t x, y, cx, cy;
+    int group = -1;  // new style arrays: index into FGroups
   };
   void WriteCount(Out& o, size_t n) const {
     if (n >= 0xFF && FVersion >= 2)
@@ -288,6 +307,7 @@ class ShapeWriter {
   std::vector<Fill> FFills;
   std::vector<Line> FLines;
   std::vector<Rec> FRecords;
+  std::vector<std::pair<std::vector<Fill>, std::vector<Line>>> FGroups;
 };
 
 inline uint16_t ShapeTag(int version) {
