@@ -74,6 +74,16 @@ TEST(MovieShape, Shape4WindingRuleAndLineCaps) {
   }
 }
 
+TEST(MovieShape, Shape4StrokeWithAGradientFill) {
+  // A 10 px line from x = 10 to 90 px painted by a red-to-blue gradient over its length.
+  const TMatrix gm{1600.0f / 32768, 0, 0, 1600.0f / 32768, 1000, 400};
+  Line line{200, {}, 1, 0, {Fill::Gradient(0x10, gm, {{0, kRed}, {255, kBlue}})}};
+  ShapeWriter s(4);
+  s.Lines({line}).MoveTo(200, 400, -1, -1, 1).LineTo(1800, 400);
+  ExpectProbes(RenderMovie(OneShapeMovie(100, 40, s), 100, 40),
+               {{11, 20, {250, 0, 5, 255}}, {50, 20, {127, 0, 128, 255}}, {88, 20, {10, 0, 245, 255}}, {50, 30, kWhite}}, 6);
+}
+
 TEST(MovieShape, EdgeModelAssemblesEachFillFromBothSides) {
   struct Case {
     const char* name;

@@ -178,6 +178,7 @@ struct Line {
   uint16_t width = 20;
   TRGBA color;
   uint8_t cap = 0, join = 0;  // LineStyle2 (DefineShape4): 0 round, 1 none/bevel, 2 square/miter
+  std::vector<Fill> fill;     // LineStyle2: one fill style in place of the colour
 };
 
 // Shape records with the pen tracked, so edges are given by absolute end points.
@@ -229,10 +230,13 @@ class ShapeWriter {
     for (auto& l : lines) {
       o.U16(l.width);
       if (FVersion >= 4) {
-        o.U(l.cap, 2).U(l.join, 2).U(0, 1).U(0, 3).U(0, 5).U(0, 1).U(l.cap, 2);
+        o.U(l.cap, 2).U(l.join, 2).U(!l.fill.empty(), 1).U(0, 3).U(0, 5).U(0, 1).U(l.cap, 2);
         if (l.join == 2)
           o.U16(3 << 8);
-        o.RGBA(l.color);
+        if (l.fill.empty())
+          o.RGBA(l.color);
+        else
+          l.fill[0].Write(o, FVersion);
       } else {
         FVersion >= 3 ? o.RGBA(l.color) : o.RGB(l.color);
       }
