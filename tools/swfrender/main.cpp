@@ -1,0 +1,121 @@
+// swfrender MOVIE.swf [--frame N] [--width W --height H] [--scale MODE] -o OUT.png:
+// draws frame N (0-based) of a movie into a PNG, so anyone can see what the engine draws.
+#include "render/ImageDecoder.h"
+#include "render/MovieDefinition.h"
+#include "render/Player.h"
+#include "tools/swfrender/PngWriter.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#ifdef _WIN32
+#include <objbase.h>
+#endif
+
+namespace {
+
+int Run(int argc, char** argv) {
+  CLI::App app{"Renders one frame of a SWF movie to a PNG file"};
+  // On Windows CLI11 would take "/path" for an option; movies may be given so under Wine.
+  app.allow_windows_style_options(false);
+  std::string movie, output, scale = "showall";
+  int frame = 0, width = 0, height = 0;
+  app.add_option("movie", movie, "the movie")->required();
+  app.add_option("--frame", frame, "frame number, 0-based")->check(CLI::NonNegativeNumber);
+  app.add_option("--width", width, "viewport width in pixels (default: the movie's)")->check(CLI::Range(1, 16384));
+  app.add_option("--height", height, "viewport height in pixels (default: the movie's)")->check(CLI::Range(1, 16384));
+  const std::map<std::string, render::TScaleMode> modes{{"showall", render::TScaleMode::ShowAll},
+                                                        {"noborder", render::TScaleMode::NoBorder},
+                                                        {"exactfit", render::TScaleMode::ExactFit},
+                                                        {"noscale", render::TScaleMode::NoScale}};
+  app.add_option("--scale", scale, "showall, noborder, exactfit or noscale")
+      ->check(CLI::IsMember({"showall", "noborder", "exactfit", "noscale"}));
+  app.add_option("-o,--output", output, "the PNG to write")->required();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+
+  auto decoder = render::CreateImageDecoder();
+  std::shared_ptr<const render::TMovieDefinition> def;
+  try {
+    def = render::TMovieDefinition::LoadFile(movie, decoder.get());
+  } catch (const render::EMovieError& e) {
+    std::fprintf(stderr, "swfrender: cannot read %s: %s\n", movie.c_str(), e.what());
+    return 1;
+  }
+  // Without a size the movie's own; with one side only, the other keeps its aspect.
+  const render::TRectTwips& r = def->FrameRect();
+  const double rw = std::max(1, r.Width()), rh = std::max(1, r.Height());
+  auto side = [](double v) { return std::clamp(static_cast<int>(std::lround(v)), 1, 16384); };
+  if (width == 0 && height == 0) {
+    width = side(rw / 20);
+    height = side(rh / 20);
+  } else if (width == 0) {
+    width = side(height * rw / rh);
+  } else if (height == 0) {
+    height = side(width * rh / rw);
+  }
+
+  render::TMoviePlayer player(def);
+  player.Stage().SetScaleMode(modes.at(scale));
+  if (frame >= player.TotalFrames()) {
+    std::fprintf(stderr, "swfrender: %s has %d frames; frame %d does not exist\n", movie.c_str(),
+                 player.TotalFrames(), frame);
+    return 1;
+  }
+  // Playing up to the frame lets sprites advance as they would in a player.
+  while (player.CurrentFrame() < frame)
+    player.Advance();
+  render::TFramebuffer fb(width, height);
+  player.Render(fb);
+  std::string error;
+  if (!WritePng(fb, output, &error)) {
+    std::fprintf(stderr, "swfrender: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** wargv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string s(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1)
+      WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, s.data(), n, nullptr, nullptr);
+    args.push_back(std::move(s));
+  }
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  const HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  int rc = 1;
+  try {
+    rc = Run(argc, argv.data());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "swfrender: %s\n", e.what());
+  }
+  if (SUCCEEDED(co))
+    CoUninitialize();
+  return rc;
+}
+#else
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "swfrender: %s\n", e.what());
+    return 1;
+  }
+}
+#endif
