@@ -78,10 +78,21 @@ fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine-env: creating the Wine prefix in $WINEPREFIX" >&2
   wineboot -i >"$build_dir/wine/wineboot.log" 2>&1 || true
-  # Xvfb runs no window manager: let Wine draw captions and frames itself, so windows
-  # look (and measure) as on Windows.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$build_dir/wine/wineboot.log" 2>&1 || true
+fi
+# The prefix's settings, applied once per prefix (again when this list changes, so an
+# older prefix in a build tree catches up):
+# - Xvfb runs no window manager: Wine draws captions and frames itself, so windows look
+#   (and measure) as on Windows.
+# - A crashing program prints its backtrace and ends, instead of waiting on the crash
+#   dialog until the test runner's timeout.
+settings_mark="$build_dir/wine/settings-2"
+if [ ! -f "$settings_mark" ]; then
+  {
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+  } >>"$build_dir/wine/wineboot.log" 2>&1 || true
   wineserver -w
+  touch "$settings_mark"
 fi
 
 # A persistent wineserver for the run, in the foreground of a background job so that
