@@ -12,6 +12,17 @@ TAction::~TAction() {
   for (TActionClient* c : std::vector<TActionClient*>(FClients)) c->ActionChanged(nullptr);
 }
 
+void TActionClient::LinkAction(TComponent& self, TAction*& link, TAction* action) {
+  if (action == link) return;
+  if (link) link->UnregisterClient(this);
+  link = action;
+  if (action) {
+    action->RegisterClient(this);
+    self.FreeNotification(action);
+    ActionChanged(action);
+  }
+}
+
 void TAction::RegisterClient(TActionClient* client) {
   if (std::find(FClients.begin(), FClients.end(), client) == FClients.end())
     FClients.push_back(client);

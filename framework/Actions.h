@@ -16,6 +16,12 @@ class TActionClient {
 public:
   virtual ~TActionClient() = default;
   virtual void ActionChanged(TAction* action) = 0;
+
+protected:
+  // Moves the client's link (the field `link`) from its action to `action`, either may
+  // be null: the old action forgets the client, the new one knows it, `self` hears when
+  // it is freed, and the client takes its state at once.
+  void LinkAction(TComponent& self, TAction*& link, TAction* action);
 };
 
 class TAction : public TComponent {

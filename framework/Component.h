@@ -68,12 +68,14 @@ public:
   // Frees a component the way its owner would.
   static void Free(TComponent* component);
 
+  // Links this component and 'component' both ways, so that whichever is freed first
+  // tells the other (Notification) and the other can forget it.
+  void FreeNotification(TComponent* component);
+
 protected:
   // Told when a component this one refers to is going away, so the reference can be
   // cleared (menus of controls, actions of menu items).
   virtual void Notification(TComponent* component, bool removing) {}
-  // Asks every component of the tree that refers to 'component' to forget it.
-  void FreeNotification(TComponent* component);
 
 private:
   TComponent* FOwner = nullptr;

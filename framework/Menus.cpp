@@ -78,14 +78,7 @@ void TMenuItem::SetRadioItem(bool v) {
 }
 
 void TMenuItem::SetAction(TAction* action) {
-  if (action == FAction) return;
-  if (FAction) FAction->UnregisterClient(this);
-  FAction = action;
-  if (action) {
-    action->RegisterClient(this);
-    FreeNotification(action);
-    ActionChanged(action);
-  }
+  LinkAction(*this, FAction, action);
 }
 
 void TMenuItem::ActionChanged(TAction* a) {

@@ -13,14 +13,7 @@ TImageButton::~TImageButton() {
 }
 
 void TImageButton::SetAction(TAction* action) {
-  if (action == FAction) return;
-  if (FAction) FAction->UnregisterClient(this);
-  FAction = action;
-  if (action) {
-    action->RegisterClient(this);
-    FreeNotification(action);
-    ActionChanged(action);
-  }
+  LinkAction(*this, FAction, action);
 }
 
 void TImageButton::ActionChanged(TAction* action) {
