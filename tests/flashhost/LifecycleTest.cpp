@@ -275,6 +275,24 @@ private:
   LONG* FCountAtEnd;
 };
 
+namespace {
+// What the component sees of a control's end once the control has left the content
+// manager: events unadvised, closed, property sink unadvised, site cleared.
+const std::vector<std::wstring> kTeardownAfterRemoveObject = {
+    L"IConnectionPoint(events)::Unadvise(1)", L"IOleObject::Close(1)",
+    L"site:IOleInPlaceSite::OnInPlaceDeactivate()",
+    L"IConnectionPointContainer::FindConnectionPoint(IPropertyNotifySink)",
+    L"IConnectionPoint(propnotify)::Unadvise(101)", L"IOleObject::SetClientSite(null)"};
+
+// Records how many control pairs the content manager holds when the component hears
+// of anything for the first time.
+void WatchPairsAtFirstCall(TCallLog& log, size_t& pairs) {
+  log.SetOnAdd([&pairs](const std::wstring&) {
+    if (pairs == 99) pairs = ContentManager->ControlPairCount();
+  });
+}
+}  // namespace
+
 TEST_F(HostTest, DestructionRemovesFromTheContentManagerFirstThenTearsDownInOrder) {
   InstallProvider();
   LONG countAtEnd = -1;
@@ -289,17 +307,11 @@ TEST_F(HostTest, DestructionRemovesFromTheContentManagerFirstThenTearsDownInOrde
 
   Log.Clear();
   size_t pairsAtFirstCall = 99;
-  Log.SetOnAdd([&](const std::wstring&) {
-    if (pairsAtFirstCall == 99) pairsAtFirstCall = ContentManager->ControlPairCount();
-  });
+  WatchPairsAtFirstCall(Log, pairsAtFirstCall);
   TComponent::Free(host);
   Log.SetOnAdd(nullptr);
   EXPECT_EQ(pairsAtFirstCall, pairs);
-  EXPECT_TRUE(CallsAre(Log, {L"IConnectionPoint(events)::Unadvise(1)", L"IOleObject::Close(1)",
-                             L"site:IOleInPlaceSite::OnInPlaceDeactivate()",
-                             L"IConnectionPointContainer::FindConnectionPoint(IPropertyNotifySink)",
-                             L"IConnectionPoint(propnotify)::Unadvise(101)",
-                             L"IOleObject::SetClientSite(null)"}));
+  EXPECT_TRUE(CallsAre(Log, kTeardownAfterRemoveObject));
   EXPECT_EQ(countAtEnd, 0);  // the component let go of every face it was given
   EXPECT_EQ(Fake().EventSinkCount(), 0u);
   EXPECT_EQ(Fake().ClientSite(), nullptr);
@@ -315,18 +327,12 @@ TEST_F(HostTest, FreeingTheParentFormKeepsTheDestructionOrder) {
   Host->PutMovieFromStream(movie);
   Log.Clear();
   size_t pairsAtFirstCall = 99;
-  Log.SetOnAdd([&](const std::wstring&) {
-    if (pairsAtFirstCall == 99) pairsAtFirstCall = ContentManager->ControlPairCount();
-  });
+  WatchPairsAtFirstCall(Log, pairsAtFirstCall);
   Host = nullptr;  // the form frees it
   Form.reset();
   Log.SetOnAdd(nullptr);
   EXPECT_EQ(pairsAtFirstCall, pairs);
-  EXPECT_TRUE(CallsAre(Log, {L"IConnectionPoint(events)::Unadvise(1)", L"IOleObject::Close(1)",
-                             L"site:IOleInPlaceSite::OnInPlaceDeactivate()",
-                             L"IConnectionPointContainer::FindConnectionPoint(IPropertyNotifySink)",
-                             L"IConnectionPoint(propnotify)::Unadvise(101)",
-                             L"IOleObject::SetClientSite(null)"}));
+  EXPECT_TRUE(CallsAre(Log, kTeardownAfterRemoveObject));
   Provider->Provider().ForgetLastFake();
   EXPECT_EQ(FakeFlashReferenceCount(), 0);
 }
