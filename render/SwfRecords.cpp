@@ -1,17 +1,15 @@
 #include "render/SwfRecords.h"
 
+#include "swf/ColorItem.h"
+#include "swf/RectItem.h"
+
 namespace render {
 
 TRectTwips ReadRect(tSWFStream& s) {
   s.FlushBits();
-  const uint8_t n = static_cast<uint8_t>(s.GetU(5));
-  TRectTwips r;
-  r.xmin = s.GetS(n);
-  r.xmax = s.GetS(n);
-  r.ymin = s.GetS(n);
-  r.ymax = s.GetS(n);
-  s.FlushBits();
-  return r;
+  tRectItem rect(nullptr, 0);
+  rect.ReadSWF(s);
+  return {rect.XMin(), rect.XMax(), rect.YMin(), rect.YMax()};
 }
 
 TMatrix ReadMatrix(tSWFStream& s) {
@@ -59,23 +57,17 @@ TColorTransform ReadColorTransform(tSWFStream& s, bool withAlpha) {
   return cx;
 }
 
-TRGBA ReadRGB(tSWFStream& s) {
-  TRGBA c;
-  c.r = s.GetU8();
-  c.g = s.GetU8();
-  c.b = s.GetU8();
-  c.a = 255;
-  return c;
+namespace {
+TRGBA ReadColor(tSWFStream& s, bool withAlpha) {
+  tColorItem color(nullptr, withAlpha ? 3 : 1);  // style 3 is RGBA
+  color.ReadSWF(s);
+  return {color.Red(), color.Green(), color.Blue(), withAlpha ? color.Alpha() : uint8_t(255)};
 }
+}  // namespace
 
-TRGBA ReadRGBA(tSWFStream& s) {
-  TRGBA c;
-  c.r = s.GetU8();
-  c.g = s.GetU8();
-  c.b = s.GetU8();
-  c.a = s.GetU8();
-  return c;
-}
+TRGBA ReadRGB(tSWFStream& s) { return ReadColor(s, false); }
+
+TRGBA ReadRGBA(tSWFStream& s) { return ReadColor(s, true); }
 
 std::string ReadString(tSWFStream& s) {
   std::string out;
