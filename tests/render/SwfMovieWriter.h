@@ -427,15 +427,21 @@ inline Bytes DefineLossless8(uint16_t id, int w, int h, const std::vector<TRGBA>
   return Out().U16(id).U8(3).U16(uint16_t(w)).U16(uint16_t(h)).U8(uint8_t(table.size() - 1)).Raw(Zlib(raw)).Take();
 }
 
-// DefineFont2 (or 3) with one glyph per shape; glyph shapes use fill style 1.
-inline Bytes DefineFont2(uint16_t id, const std::vector<ShapeWriter>& glyphs, const std::vector<uint16_t>& codes,
-                         int version = 2) {
+// Each glyph's SHAPE records on their own, as the font tags store them.
+inline std::vector<Bytes> GlyphShapes(const std::vector<ShapeWriter>& glyphs) {
   std::vector<Bytes> shapes;
   for (auto& g : glyphs) {
     Out o;
     g.WriteRecords(o);
     shapes.push_back(o.Take());
   }
+  return shapes;
+}
+
+// DefineFont2 (or 3) with one glyph per shape; glyph shapes use fill style 1.
+inline Bytes DefineFont2(uint16_t id, const std::vector<ShapeWriter>& glyphs, const std::vector<uint16_t>& codes,
+                         int version = 2) {
+  std::vector<Bytes> shapes = GlyphShapes(glyphs);
   Out o;
   o.U16(id).U8(version == 3 ? 0x04 : 0x00).U8(0).U8(4).Raw({'T', 'e', 's', 't'}).U16(uint16_t(glyphs.size()));
   uint32_t offset = uint32_t(glyphs.size() + 1) * 2;
@@ -453,12 +459,7 @@ inline Bytes DefineFont2(uint16_t id, const std::vector<ShapeWriter>& glyphs, co
 
 // DefineFont: an offset table, then one SHAPE per glyph.
 inline Bytes DefineFont1(uint16_t id, const std::vector<ShapeWriter>& glyphs) {
-  std::vector<Bytes> shapes;
-  for (auto& g : glyphs) {
-    Out o;
-    g.WriteRecords(o);
-    shapes.push_back(o.Take());
-  }
+  std::vector<Bytes> shapes = GlyphShapes(glyphs);
   Out o;
   o.U16(id);
   uint32_t offset = uint32_t(glyphs.size()) * 2;
