@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh || exit 1
 
-jobs=$(nproc)
+jobs=${KAVRIN_JOBS:-$(nproc)}  # KAVRIN_JOBS caps parallelism on a shared machine
 status=0
 
 echo "== native: configure and build" >&2
