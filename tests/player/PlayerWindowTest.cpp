@@ -537,3 +537,23 @@ TEST_F(PlayerWindow, ShownWindowTakesItsStackingTaskbarAndDraggingSettings) {
   }
   Application->SetMainFormOnTaskBar(onTaskBar);
 }
+
+// The notification-area icon's callback message: a double click brings the window to
+// the front from behind another.
+TEST_F(PlayerWindow, TrayIconDoubleClickBringsTheWindowToTheFront) {
+  PlayerSettings.TrayIcon = 1;
+  TfrmPlr& w = Make();
+  w.SetVisible(true);
+  HWND other = CreateWindowExW(0, L"STATIC", L"another window", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  SetForegroundWindow(other);
+  PumpMessages();
+  ASSERT_EQ(GetForegroundWindow(), other);
+  SendMessageW(w.Handle(), WM_TRAYICON, 0, WM_MOUSEMOVE);
+  EXPECT_EQ(GetForegroundWindow(), other) << "a mouse move over the icon does nothing";
+  SendMessageW(w.Handle(), WM_TRAYICON, 0, WM_LBUTTONDBLCLK);
+  PumpMessages();
+  EXPECT_EQ(GetForegroundWindow(), w.Handle());
+  DestroyWindow(other);
+  w.SetVisible(false);
+}
