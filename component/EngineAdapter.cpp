@@ -65,6 +65,8 @@ void TEngineAdapter::StartIfNew() {
   FPlaying ? FEngine->Play() : FEngine->Stop();
 }
 
+void TEngineAdapter::ExpectData(uint64_t fileBytes) { FEngine->ExpectData(fileBytes); }
+
 bool TEngineAdapter::AppendData(const uint8_t* data, size_t size) {
   if (FFailed || FEnded) return !FFailed;
   if (!FEngine->AppendData(data, size)) FFailed = true;

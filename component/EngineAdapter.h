@@ -38,6 +38,7 @@ class TEngineAdapter {
   // Forgets the movie: nothing shows until new data arrives.
   void Unload();
   // Loading. The bytes of one file in any pieces; false once they cannot be a movie.
+  void ExpectData(uint64_t fileBytes);
   bool AppendData(const uint8_t* data, size_t size);
   bool EndData();
   bool HasMovie() const;

@@ -136,6 +136,7 @@ class TFlashControl final
   void LoadMovieUrl(const std::wstring& url);
   void UnloadMovie();
   bool LoadFromFile(const std::wstring& path);
+  void MovieDataSize(uint64_t bytes) override;
   void MovieData(const uint8_t* data, size_t size) override;
   void MovieDataEnd(HRESULT result) override;
   void MovieStateChanged();

@@ -82,7 +82,9 @@ bool TFlashControl::LoadFromFile(const std::wstring& path) {
   HANDLE file = CreateFileA(Ansi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  std::vector<uint8_t> buffer(65536);
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0) MovieDataSize(uint64_t(size.QuadPart));
+  std::vector<uint8_t> buffer(1 << 20);
   DWORD read = 0;
   bool ok = true;
   while ((ok = ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) != FALSE) && read > 0)
@@ -91,6 +93,8 @@ bool TFlashControl::LoadFromFile(const std::wstring& path) {
   MovieDataEnd(ok ? S_OK : HRESULT_FROM_WIN32(GetLastError()));
   return true;
 }
+
+void TFlashControl::MovieDataSize(uint64_t bytes) { FEngine.ExpectData(bytes); }
 
 void TFlashControl::MovieData(const uint8_t* data, size_t size) {
   ComPtr<IUnknown> self(static_cast<IOleObject*>(this));

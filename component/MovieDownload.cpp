@@ -47,11 +47,18 @@ void TMovieDownload::Finish(HRESULT result) {
 }
 
 void TMovieDownload::ReadAll(IStream* stream) {
-  uint8_t buffer[16384];
+  if (!FSizeTold) {
+    FSizeTold = true;
+    STATSTG stat{};
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart > 0 && FReceiver)
+      FReceiver->MovieDataSize(stat.cbSize.QuadPart);
+  }
+  // Large reads: each piece is parsed as it arrives, and a large movie is many pieces.
+  FBuffer.resize(1 << 20);
   for (;;) {
     ULONG read = 0;
-    const HRESULT hr = stream->Read(buffer, sizeof buffer, &read);
-    if (read > 0 && FReceiver) FReceiver->MovieData(buffer, read);
+    const HRESULT hr = stream->Read(FBuffer.data(), static_cast<ULONG>(FBuffer.size()), &read);
+    if (read > 0 && FReceiver) FReceiver->MovieData(FBuffer.data(), read);
     if (hr != S_OK || read == 0) break;  // S_FALSE: nothing more now; E_PENDING: later
   }
 }

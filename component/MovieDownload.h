@@ -11,11 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace component {
 
 class IMovieDataReceiver {
  public:
+  // Before the first data, when the source knows how many bytes it holds.
+  virtual void MovieDataSize(uint64_t bytes) = 0;
   virtual void MovieData(const uint8_t* data, size_t size) = 0;
   // The end of the data: S_OK when it arrived complete.
   virtual void MovieDataEnd(HRESULT result) = 0;
@@ -50,6 +53,8 @@ class TMovieDownload final : public TComObject<IBindStatusCallback> {
   Microsoft::WRL::ComPtr<IMoniker> FMoniker;
   Microsoft::WRL::ComPtr<IBindCtx> FBindCtx;
   Microsoft::WRL::ComPtr<IBinding> FBinding;
+  bool FSizeTold = false;  // only the first piece's stream can speak for the whole
+  std::vector<uint8_t> FBuffer;
 };
 
 }  // namespace component

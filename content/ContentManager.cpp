@@ -102,6 +102,13 @@ std::unique_ptr<TStream> TContentManager::LoadMovieUsingStream(IFlashPlayerContr
 void TContentManager::LoadMovieFromMemory(IFlashPlayerControlBase* FlashPlayerControl, bool bUseLayer, LONG layer,
                                           TStream& Stream) {
   std::unique_ptr<TStream> adapter = LoadMovieUsingStream(FlashPlayerControl, bUseLayer, layer);
+  // A movie already in memory is written from where it is: a copy of a large movie
+  // would only double the memory it takes while it loads.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&Stream)) {
+    memory->Seek(0, TSeekOrigin::soEnd);
+    adapter->WriteBuffer(memory->Memory(), memory->Size());
+    return;
+  }
   TMemoryStream buffer;
   buffer.LoadFromStream(Stream);
   adapter->WriteBuffer(buffer.Memory(), buffer.Size());

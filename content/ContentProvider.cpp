@@ -1,5 +1,7 @@
 #include "content/ContentProvider.h"
 
+#include "content/LentMemoryStream.h"
+
 #include <utility>
 
 using Microsoft::WRL::ComPtr;
@@ -104,13 +106,13 @@ HRESULT STDMETHODCALLTYPE TContentProvider::Write(const void* pv, ULONG cb, ULON
   }
 
   StartBinding(callback.Get());
-  ComPtr<IStream> chunk;
-  ULONG written = 0;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &chunk)) || FAILED(chunk->Write(pv, cb, &written)))
-    return S_OK;  // nothing could be offered: 0 written
-  SeekToStart(chunk.Get());
-  if (NotifyData(callback.Get(), chunk.Get(), written) == S_OK && pcbWritten)
-    *pcbWritten = written;
+  // The receiver reads the writer's bytes where they are; a receiver that keeps the
+  // stream past the notification gets its own copy then.
+  ComPtr<TLentMemoryStream> chunk = TLentMemoryStream::Lend(pv, cb);
+  const HRESULT notified = NotifyData(callback.Get(), chunk.Get(), cb);
+  chunk->Return();
+  if (notified == S_OK && pcbWritten)
+    *pcbWritten = cb;
   return S_OK;
 }
 

@@ -186,9 +186,6 @@ bool TMovieDefinition::Append(const uint8_t* data, size_t size, IImageDecoder* d
     return false;
   if (FComplete || size == 0)
     return true;
-  // The declared length is a claim: reserve for it, once the body starts, only within reason.
-  if (FFileHeaderHave == 8 && FBody.capacity() == 0)
-    FBody.reserve(std::min<uint32_t>(FDeclaredLength < 8 ? 0 : FDeclaredLength - 8, 16u << 20));
   FBytesLoaded += size;
   if (FFileHeaderHave < 8) {
     const size_t take = std::min(size, 8 - FFileHeaderHave);
@@ -200,6 +197,15 @@ bool TMovieDefinition::Append(const uint8_t* data, size_t size, IImageDecoder* d
       return true;
     if (!TakeFileHeader())
       return false;
+  }
+  // The body's first bytes. The declared length is a claim: reserve for it only within
+  // reason, or as far as the source says its bytes really go; growing instead would
+  // need twice the movie's size at the last step.
+  if (size && FBody.capacity() == 0) {
+    const uint64_t declared = FDeclaredLength < 8 ? 0 : FDeclaredLength - 8;
+    const uint64_t known = !FCompressed && FExpectedBytes > 8 ? FExpectedBytes - 8 : 0;
+    const uint64_t trusted = std::max<uint64_t>(16u << 20, std::min<uint64_t>(known, kMaxBodyBytes));
+    FBody.reserve(size_t(std::min(declared, trusted)));
   }
   if (FCompressed) {
     Inflate(data, size, decoder);

@@ -61,6 +61,8 @@ class TMovieDefinition {
   // Append answers false once the data is known not to be a movie (Error() says why).
   static std::shared_ptr<TMovieDefinition> CreateLoading();
   bool Append(const uint8_t* data, size_t size, IImageDecoder* decoder);
+  // The size of the whole file as its source knows it (0: unknown).
+  void ExpectBytes(uint64_t fileBytes) { FExpectedBytes = fileBytes; }
   // Takes the last frame (control tags after the last ShowFrame still show, as a
   // movie cut short keeps them). False when what arrived is not a readable movie.
   bool Finish();
@@ -126,6 +128,7 @@ class TMovieDefinition {
   size_t FFileHeaderHave = 0;
   uint32_t FDeclaredLength = 0;
   uint64_t FBytesLoaded = 0;
+  uint64_t FExpectedBytes = 0;
   std::unique_ptr<TInflater> FInflater;
   bool FHeaderParsed = false, FEndSeen = false, FComplete = false;
   std::string FError;

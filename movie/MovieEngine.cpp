@@ -64,6 +64,7 @@ bool TMovieEngine::AppendData(const uint8_t* data, size_t size) {
     return true;  // a movie given whole takes no more bytes
   if (!FLoading) {
     FLoading = TMovieDefinition::CreateLoading();
+    FLoading->ExpectBytes(FExpectedBytes);
     if (!FDecoder)
       FDecoder = CreateImageDecoder();
   }

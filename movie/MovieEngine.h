@@ -77,6 +77,10 @@ class TMovieEngine {
   // (LoadError says why); EndData says no more bytes will come.
   bool AppendData(const uint8_t* data, size_t size);
   bool EndData();
+  // The host knows how many bytes the file has (a stream's size): the movie's buffer
+  // is then made once at its size instead of growing, which for a large movie halves
+  // the memory it needs while it loads. Before the first AppendData; only a hint.
+  void ExpectData(uint64_t fileBytes) { FExpectedBytes = fileBytes; }
   bool Load(const std::vector<uint8_t>& file) { return AppendData(file.data(), file.size()) && EndData(); }
   const std::string& LoadError() const;
   bool HasMovie() const { return FRoot != nullptr; }  // the first frame is there
@@ -157,6 +161,7 @@ class TMovieEngine {
 
   std::shared_ptr<const TMovieDefinition> FMovie;
   std::shared_ptr<TMovieDefinition> FLoading;  // the definition still growing
+  uint64_t FExpectedBytes = 0;
   std::unique_ptr<IImageDecoder> FDecoder;
   std::string FLoadError;
   TMovieHostEvents FEvents;

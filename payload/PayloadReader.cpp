@@ -67,8 +67,11 @@ std::unique_ptr<TMemoryStream> ReadMovieBlock(TStream& file) {
     return nullptr;
   auto data = std::make_unique<TMemoryStream>();
   file.SetPosition(movie->Offset);
-  if (movie->Length > 0)
-    data->CopyFrom(file, movie->Length);
+  // In one read at its final size: a large movie never sits in memory twice.
+  if (movie->Length > 0) {
+    data->SetSize(movie->Length);
+    file.ReadBuffer(data->Memory(), movie->Length);
+  }
   data->SetPosition(0);
   return data;
 }

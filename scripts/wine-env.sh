@@ -36,6 +36,15 @@ pcm.!default {
 ASOUND
 : >"$KAVRIN_AUDIO_SINK"
 export HOME="$wine_home"
+# Wine's own fonts (fonts-wine: Tahoma, Marlett for the caption buttons...) are not in
+# fontconfig's folders, and this Wine finds TrueType fonts only there: a user font
+# folder that links to them makes windows look as on Windows.
+if [ -d /usr/share/wine/fonts ]; then
+  mkdir -p "$wine_home/.local/share/fonts"
+  for f in /usr/share/wine/fonts/*.ttf; do
+    [ -e "$f" ] && ln -sf "$f" "$wine_home/.local/share/fonts/"
+  done
+fi
 # Wine itself writes nothing beside the source tree's caches.
 export XDG_CACHE_HOME="$wine_home/.cache"
 

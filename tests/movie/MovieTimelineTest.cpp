@@ -534,6 +534,36 @@ TEST(MovieTimeline, AnUncompressedMovieIsHeldOnce) {
   EXPECT_LT(allocated, size_t(1) << 20) << "the body was copied";
 }
 
+// A movie that arrives in pieces, from a source that knows its size: its buffer is
+// made once at that size, where growing would at the last step need the old buffer
+// and one twice as large at once. Without the size the buffer grows past the first
+// 16 MiB it trusts the header for.
+TEST(MovieTimeline, ALargeMovieInPiecesIsBufferedOnceWhenItsSizeIsKnown) {
+  Movie m(10, 10);
+  m.ShowFrame();
+  for (int i = 0; i < 40; ++i)
+    m.Tag(255, Bytes(1u << 20, uint8_t(i)));
+  m.ShowFrame();
+  const Bytes file = m.Build(false);
+  for (const bool sizeKnown : {true, false}) {
+    SCOPED_TRACE(sizeKnown ? "size known" : "size unknown");
+    movie::TMovieEngine e;
+    if (sizeKnown)
+      e.ExpectData(file.size());
+    testsupport::StartCountingAllocations();
+    for (size_t at = 0; at < file.size(); at += 256u << 10)
+      ASSERT_TRUE(e.AppendData(file.data() + at, std::min<size_t>(256u << 10, file.size() - at)));
+    ASSERT_TRUE(e.EndData());
+    testsupport::StopCountingAllocations();
+    const size_t allocated = testsupport::CountedBytes();
+    EXPECT_EQ(e.FramesLoaded(), 2);
+    if (sizeKnown)
+      EXPECT_LT(allocated, file.size() + (2u << 20)) << "the buffer grew";
+    else
+      EXPECT_GT(allocated, file.size() + (16u << 20)) << "trusted a claim beyond 16 MiB";
+  }
+}
+
 TEST(MovieTimeline, ATagLongerThanTheMovieCanBeEndsIt) {
   // After a frame, a tag that claims 4 GB in a movie announced as 100 MB; 32 MiB of
   // zeros behind it inflate to nothing that is kept.

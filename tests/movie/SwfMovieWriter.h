@@ -736,8 +736,9 @@ class Movie {
     return *this;
   }
   Movie& ShowFrame() { return Tag(kShowFrame, {}); }
+  Movie& Rate(double fps) { return FRate = fps, *this; }
   Bytes Build(bool compressed = false, uint8_t version = 10) const {
-    SwfWriter w(0, FWidth * 20, 0, FHeight * 20, 24, uint16_t(FFrames));
+    SwfWriter w(0, FWidth * 20, 0, FHeight * 20, FRate, uint16_t(FFrames));
     for (auto& [code, body] : FTags)
       w.Tag(code, body, body.size() >= 63);
     w.Tag(kEnd, {});
@@ -746,6 +747,7 @@ class Movie {
 
  private:
   int FWidth, FHeight;
+  double FRate = 24;
   uint16_t FFrames = 0;
   std::vector<std::pair<uint16_t, Bytes>> FTags;
 };

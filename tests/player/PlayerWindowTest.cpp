@@ -482,3 +482,78 @@ TEST_F(Preview, APressOnTheLetterboxDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+void PumpMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+LRESULT HitTestAtClientCentre(HWND wnd) {
+  RECT r{};
+  GetClientRect(wnd, &r);
+  POINT p{r.right / 2, r.bottom / 2};
+  ClientToScreen(wnd, &p);
+  return SendMessageW(wnd, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+}
+
+}  // namespace
+
+// The window's own settings, seen on the real window once it is shown and active:
+// on top of other windows, without its taskbar button, dragged by its client area.
+TEST_F(PlayerWindow, ShownWindowTakesItsStackingTaskbarAndDraggingSettings) {
+  struct TCase {
+    uint8_t StayOnTop, HideTaskbarButton, DragByClient;
+  } cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  // As the player starts: the application window carries the taskbar button.
+  const bool onTaskBar = Application->MainFormOnTaskBar();
+  Application->SetMainFormOnTaskBar(false);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "on top " << int(c.StayOnTop) << ", hidden button " << int(c.HideTaskbarButton)
+                                    << ", drag " << int(c.DragByClient));
+    PlayerSettings = {};
+    PlayerSettings.StayOnTop = c.StayOnTop;
+    PlayerSettings.HideTaskbarButton = c.HideTaskbarButton;
+    PlayerSettings.DragByClient = c.DragByClient;
+    TfrmPlr& w = Make();
+    // The application window shows with the main form (this one is not the test's).
+    ASSERT_TRUE(Application->Handle());
+    ShowWindow(Application->Handle(), SW_SHOWNOACTIVATE);
+    w.SetVisible(true);
+    SetForegroundWindow(w.Handle());
+    SetActiveWindow(w.Handle());
+    PumpMessages();
+    const bool topmost = (GetWindowLongW(w.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    EXPECT_EQ(topmost, c.StayOnTop != 0);
+    EXPECT_EQ(IsWindowVisible(Application->Handle()) != FALSE, c.HideTaskbarButton == 0);
+    // The movie covers the client area; the hit test of the window itself decides.
+    w.plr->SetVisible(false);
+    EXPECT_EQ(HitTestAtClientCentre(w.Handle()), c.DragByClient ? HTCAPTION : HTCLIENT);
+    w.SetVisible(false);
+  }
+  Application->SetMainFormOnTaskBar(onTaskBar);
+}
+
+// The notification-area icon's callback message: a double click brings the window to
+// the front from behind another.
+TEST_F(PlayerWindow, TrayIconDoubleClickBringsTheWindowToTheFront) {
+  PlayerSettings.TrayIcon = 1;
+  TfrmPlr& w = Make();
+  w.SetVisible(true);
+  HWND other = CreateWindowExW(0, L"STATIC", L"another window", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  SetForegroundWindow(other);
+  PumpMessages();
+  ASSERT_EQ(GetForegroundWindow(), other);
+  SendMessageW(w.Handle(), WM_TRAYICON, 0, WM_MOUSEMOVE);
+  EXPECT_EQ(GetForegroundWindow(), other) << "a mouse move over the icon does nothing";
+  SendMessageW(w.Handle(), WM_TRAYICON, 0, WM_LBUTTONDBLCLK);
+  PumpMessages();
+  EXPECT_EQ(GetForegroundWindow(), w.Handle());
+  DestroyWindow(other);
+  w.SetVisible(false);
+}

@@ -22,6 +22,7 @@ public:
   // The exit code, or STILL_ACTIVE after timeoutMs.
   DWORD WaitForExit(DWORD timeoutMs = 15000);
   DWORD Id() const { return FInfo.dwProcessId; }
+  HANDLE Handle() const { return FInfo.hProcess; }
 
 private:
   PROCESS_INFORMATION FInfo{};
