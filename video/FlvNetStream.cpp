@@ -211,7 +211,7 @@ class TFlvNetStream final : public movie::IMovieNetStream, private IUrlBytes {
 
   // IUrlBytes
   void Data(const uint8_t* data, size_t size) override {
-    if (!FPlayback || FState == TState::Closed || FDataEnded)
+    if (!FPlayback || FState == TState::Closed || FDataEnded || size == 0)
       return;
     FPlayback->Append(data, size);
     FBytes += size;

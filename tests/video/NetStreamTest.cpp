@@ -37,9 +37,17 @@ const TClip kClip[] = {
     {400, true, 0x00FFFF, {0, 255, 255, 255}}, {500, false, 0xFF00FF, {255, 0, 255, 255}},
 };
 
-// With `audioMs`, PCM sound (44.1 kHz, 16-bit mono) in 100 ms tags up to that time.
-std::vector<uint8_t> ClipFlv(uint32_t audioMs = 0) {
+// With `audioMs`, PCM sound (44.1 kHz, 16-bit mono) in 100 ms tags up to that time;
+// with `meta`, an onMetaData record first.
+std::vector<uint8_t> ClipFlv(uint32_t audioMs = 0, bool meta = false) {
   video_test::TFlvWriter w(audioMs ? 5 : 1);
+  if (meta) {
+    video_test::TAmfWriter a;
+    a.String("onMetaData").BeginEcmaArray(3);
+    a.Name("duration").Number(0.6).Name("width").Number(kW).Name("keyframes").BeginObject();
+    a.Name("times").StrictArray({0, 0.2, 0.4}).End().End();
+    w.Tag(18, 0, a.out);
+  }
   for (const TClip& c : kClip) {
     w.Video(c.ms, c.key ? 1 : 2, 3, video_test::ScreenVideoFrame(kW, kH, [&](int, int) { return long(c.color); }));
     if (c.ms < audioMs) {
@@ -87,6 +95,35 @@ std::string PlayScript(const std::string& url) {
       push "info"
       getvariable
       push "level"
+      getmember
+      add2
+      trace
+    }
+    setmember
+    push "ns"
+    getvariable
+    push "onMetaData"
+    function (info) {
+      push "meta "
+      push "info"
+      getvariable
+      push "duration"
+      getmember
+      add2
+      push " "
+      add2
+      push "info"
+      getvariable
+      push "width"
+      getmember
+      add2
+      push " "
+      add2
+      push "info"
+      getvariable
+      push "keyframes"
+      getmember
+      push "times"
       getmember
       add2
       trace
@@ -242,6 +279,33 @@ TEST(NetStream, PauseHoldsTheTimeAndSeekLandsOnTheKeyFrameAtOrBefore) {
   )");
   p.Frames(3);
   EXPECT_TRUE(Near(p.Shown(), kClip[5].rgba, 2));
+}
+
+TEST(NetStream, MetaDataReachesOnMetaDataAfterPlayStart) {
+  Player p("clip.flv", ClipFlv(0, true));
+  p.Frames(1);
+  EXPECT_EQ(p.Take(), (Log{"NetStream.Play.Start status", "meta 0.6 32 0,0.2,0.4", "NetStream.Buffer.Full status"}));
+}
+
+TEST(NetStream, DamagedFilesPlayWhatTheyCanOrSaySo) {
+  const std::vector<uint8_t> clip = ClipFlv();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    Log events;  // over 20 frames
+  } cases[] = {
+      {"not an FLV", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'},
+       {"NetStream.Play.Start status", "NetStream.Play.FileStructureInvalid error"}},
+      {"empty", {}, {"NetStream.Play.StreamNotFound error"}},
+      {"cut in its third frame", std::vector<uint8_t>(clip.begin(), clip.begin() + long(clip.size() / 2)),
+       {"NetStream.Play.Start status", "NetStream.Buffer.Full status", "NetStream.Buffer.Flush status",
+        "NetStream.Play.Stop status", "NetStream.Buffer.Empty status"}},
+  };
+  for (Case& c : cases) {
+    Player p("clip.flv", c.bytes);
+    p.Frames(20);
+    EXPECT_EQ(p.Take(), c.events) << c.name;
+  }
 }
 
 TEST(NetStream, NamesTheHostRefusesAreNotFound) {
