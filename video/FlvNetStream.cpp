@@ -303,6 +303,13 @@ class TFlvNetStream final : public movie::IMovieNetStream, private IUrlBytes {
       return;
     const TFlvDemuxer& dm = FPlayback->Demuxer();
     const auto& tags = dm.Tags();
+    if (FSoundEngine && FVoice && !FSoundEngine->HasVoice(FVoice)) {
+      // The movie stopped every sound: this stream's starts again where the picture is.
+      StopSound();
+      for (FAudioNext = 0; FAudioNext < tags.size(); ++FAudioNext)
+        if (tags[FAudioNext].type == TFlvTagType::Audio && double(tags[FAudioNext].timestamp) >= FTimeMs)
+          break;
+    }
     for (; FAudioNext < tags.size(); ++FAudioNext) {
       const TFlvTag& tag = tags[FAudioNext];
       if (tag.type != TFlvTagType::Audio)

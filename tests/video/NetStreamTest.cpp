@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -343,6 +344,13 @@ TEST(NetStream, WithSoundTheSoundClockDecidesThePicture) {
   sound.engine.Mix(out.data(), 4410 * 2);
   p.Frames(1);
   EXPECT_EQ(p.Get("ns.time"), "0.4");
+  // The movie's stopAllSounds ends the voice; the stream's sound starts again from
+  // where the picture is.
+  sound.engine.StopAll();
+  p.Frames(1);
+  std::fill(out.begin(), out.end(), int16_t(0));
+  sound.engine.Mix(out.data(), 441);
+  EXPECT_NE(out[0], 0);
 }
 
 TEST(NetStream, TheVideoObjectAnswersItsPropertiesAndClears) {
