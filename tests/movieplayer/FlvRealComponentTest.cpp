@@ -6,7 +6,11 @@
 #include "movieplayer/FlashFilePlayer.h"
 #include "tests/component/ComponentTestSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -49,26 +53,31 @@ class FlvRealComponent : public testing::Test {
     return corner;
   }
 
+  // A SWF first (the FLV takes its frame size and rate: 120 x 90 at 24 fps), then the
+  // fixture; false when the fixture is missing.
+  bool LoadFixture() {
+    const std::filesystem::path flv = FixtureFlv();
+    if (!std::filesystem::exists(flv)) return false;
+    Player = TComponent::Create<TFlashFilePlayer>(Form.get());
+    Player->SetParent(Form.get());
+    Player->SetBounds(0, 0, 120, 90);
+    Player->HandleNeeded();
+    const TBytes swf = MovingSquareMovie(2);
+    TMemoryStream stream;
+    stream.WriteBuffer(swf.data(), static_cast<int64_t>(swf.size()));
+    EXPECT_EQ(Player->Load(stream), S_OK);
+    EXPECT_TRUE(PumpUntil([&] { return Player->GetReadyState() == 4; }));
+    EXPECT_EQ(Player->Load(flv.wstring()), S_OK);
+    return true;
+  }
+
   TComponentProvider Provider;
   TComponentPtr<TForm> Form;
   TFlashFilePlayer* Player = nullptr;
 };
 
 TEST_F(FlvRealComponent, AnFlvPlaysPausesAndSeeksThroughTheFlvPlayerMovie) {
-  const std::filesystem::path flv = FixtureFlv();
-  if (!std::filesystem::exists(flv)) GTEST_SKIP() << "no pattern.flv (ffmpeg was not there at build time)";
-  Player = TComponent::Create<TFlashFilePlayer>(Form.get());
-  Player->SetParent(Form.get());
-  Player->SetBounds(0, 0, 120, 90);
-  Player->HandleNeeded();
-  // A SWF first: the FLV takes its frame size and rate (120 x 90 at 24 fps).
-  const TBytes swf = MovingSquareMovie(2);
-  TMemoryStream stream;
-  stream.WriteBuffer(swf.data(), static_cast<int64_t>(swf.size()));
-  ASSERT_EQ(Player->Load(stream), S_OK);
-  ASSERT_TRUE(PumpUntil([&] { return Player->GetReadyState() == 4; }));
-
-  ASSERT_EQ(Player->Load(flv.wstring()), S_OK);
+  if (!LoadFixture()) GTEST_SKIP() << "no pattern.flv (ffmpeg was not there at build time)";
   EXPECT_TRUE(Player->MovieFlv());
   // Loaded paused on the first frame, which shows.
   ASSERT_TRUE(PumpUntil([&] { return Colours(Picture()) > 8; }, 10)) << "the first picture did not show";
@@ -98,6 +107,30 @@ TEST_F(FlvRealComponent, AnFlvPlaysPausesAndSeeksThroughTheFlvPlayerMovie) {
   // Stop ends the stream; the control is not playing.
   Player->Stop();
   EXPECT_FALSE(Player->Playing());
+}
+
+// The sound reaches the device, and the picture follows what the device has taken
+// (the test's device takes it faster than real time), never what is only mixed.
+TEST_F(FlvRealComponent, TheSoundIsHeardAndItsClockLeadsThePicture) {
+  const char* sink = std::getenv("KAVRIN_AUDIO_SINK");
+  if (!sink) GTEST_SKIP() << "no audio sink in this environment";
+  if (!LoadFixture()) GTEST_SKIP() << "no pattern.flv (ffmpeg was not there at build time)";
+  const auto heardSeconds = [&] {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(sink, ec);
+    return ec ? 0.0 : double(bytes) / 4 / 44100;  // 16-bit stereo at 44.1 kHz
+  };
+  Player->Play();
+  for (int i = 0; i < 10; ++i) {
+    PumpUntil([] { return false; }, 0.05);
+    const double shown = Player->Position() / 24.0, heard = heardSeconds();
+    EXPECT_LE(shown, heard + 0.1) << "the picture ran ahead of the sound";
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Player->Position() >= 24; }, 15)) << "the position did not move";
+  std::ifstream in(sink, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](char b) { return b != 0; })) << "the sink holds silence";
+  Player->Stop();
 }
 
 }  // namespace
