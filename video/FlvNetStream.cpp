@@ -253,8 +253,11 @@ class TFlvNetStream final : public movie::IMovieNetStream, private IUrlBytes {
     if (FPendingSeekMs < 0 || !FPlayback)
       return;
     const long key = FPlayback->Seek(uint32_t(FPendingSeekMs));
-    if (key < 0)
-      return;  // no key frame has come yet
+    if (key < 0) {
+      if (FDataEnded)
+        FPendingSeekMs = -1;  // none will come: the seek lands nowhere
+      return;
+    }
     FPendingSeekMs = -1;
     FTimeMs = double(key);
     if (FState == TState::Ended)

@@ -309,6 +309,42 @@ TEST(NetStream, DamagedFilesPlayWhatTheyCanOrSaySo) {
   }
 }
 
+// Every cut of the file, with the transport driven on it: what plays comes to its stop
+// or is refused, never crashes.
+TEST(NetStream, EveryCutOfAFileEndsCleanlyUnderTheTransport) {
+  const std::vector<uint8_t> clip = ClipFlv(600, true);
+  for (size_t cut = 0; cut < clip.size(); cut += 97) {
+    Player p("clip.flv", std::vector<uint8_t>(clip.begin(), clip.begin() + long(cut)));
+    p.Frames(3);
+    p.Run(R"(
+      push 0.25, 1, "ns"
+      getvariable
+      push "seek"
+      callmethod
+      pop
+      push 0, "ns"
+      getvariable
+      push "pause"
+      callmethod
+      pop
+    )");
+    p.Frames(3);
+    p.Run(R"(
+      push 0, "ns"
+      getvariable
+      push "pause"
+      callmethod
+      pop
+    )");
+    p.Frames(30);
+    const Log events = p.Take();
+    const auto said = [&](const char* e) { return std::find(events.begin(), events.end(), e) != events.end(); };
+    EXPECT_TRUE(said("NetStream.Play.Stop status") || said("NetStream.Play.StreamNotFound error") ||
+                said("NetStream.Play.FileStructureInvalid error"))
+        << cut << ": " << testing::PrintToString(events);
+  }
+}
+
 TEST(NetStream, NamesTheHostRefusesAreNotFound) {
   Player p("../secret.flv");
   p.Frames(1);
