@@ -54,6 +54,10 @@ double TComponentSound::StreamClockMs(const movie::TTimelineInstance& timeline) 
   return mixed > queued ? mixed - queued : 0.0;
 }
 
+double TComponentSound::StreamLatencyMs() const {
+  return FOutput ? double(FOutput->PendingFrames()) * 1000.0 / TWaveOutput::kRate : 0.0;
+}
+
 void TComponentSound::TimelineRemoved(const movie::TTimelineInstance& timeline) { FAdapter.TimelineRemoved(timeline); }
 void TComponentSound::StopAll() { FAdapter.StopAll(); }
 

@@ -10,12 +10,13 @@
 #include "movie/MovieSoundSink.h"
 #include "sound/MovieSoundAdapter.h"
 #include "sound/SoundEngine.h"
+#include "video/FlvNetStream.h"
 
 #include <memory>
 
 namespace component {
 
-class TComponentSound final : public movie::IMovieSoundSink {
+class TComponentSound final : public movie::IMovieSoundSink, public video::IStreamSoundOutput {
  public:
   TComponentSound();
   ~TComponentSound() override;
@@ -43,6 +44,10 @@ class TComponentSound final : public movie::IMovieSoundSink {
   double StreamClockMs(const movie::TTimelineInstance& timeline) const override;
   void TimelineRemoved(const movie::TTimelineInstance& timeline) override;
   void StopAll() override;
+
+  // video::IStreamSoundOutput: a video stream's sound opens the device too.
+  sound::TSoundEngine* StreamSoundEngine() override { return OpenDevice() ? &FEngine : nullptr; }
+  double StreamLatencyMs() const override;
 
  private:
   sound::TSoundEngine FEngine;

@@ -59,6 +59,15 @@ void TEngineAdapter::SetSoundSink(movie::IMovieSoundSink* sink) {
 
 void TEngineAdapter::SetFsCommandHandler(TFsCommand handler) { FFsCommand = std::move(handler); }
 
+void TEngineAdapter::SetStreamHost(video::TFetchUrl fetch, video::IStreamSoundOutput* sound) {
+  FStreams = std::make_unique<video::TFlvStreamSource>(std::move(fetch), sound);
+  FScripts->SetNetStreamSource(FStreams.get());
+}
+
+bool TEngineAdapter::WantsTicks() const {
+  return FEngine->HasMovie() && (FEngine->Playing() || (FStreams && FStreams->AnyActive()));
+}
+
 void TEngineAdapter::StartIfNew() {
   if (FStarted || !FEngine->HasMovie()) return;
   FStarted = true;

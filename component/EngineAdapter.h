@@ -6,6 +6,7 @@
 #include "movie/MovieEngine.h"
 #include "script/MovieBridge.h"
 #include "video/EmbeddedVideo.h"
+#include "video/FlvNetStream.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,11 @@ class TEngineAdapter {
   // Where every movie's sounds go; not owned, it outlives this adapter. Set before data
   // arrives.
   void SetSoundSink(movie::IMovieSoundSink* sink);
+  // Where the movies' NetStreams fetch their files and send their sound (not owned, it
+  // outlives this adapter).
+  void SetStreamHost(video::TFetchUrl fetch, video::IStreamSoundOutput* sound);
+  // The clock must run: the movie plays, or a video stream plays or loads.
+  bool WantsTicks() const;
 
   // Forgets the movie: nothing shows until new data arrives.
   void Unload();
@@ -113,6 +119,7 @@ class TEngineAdapter {
   void StartIfNew();
 
   video::TEmbeddedVideoSource FVideo;  // emptied for each engine, which it outlives
+  std::unique_ptr<video::TFlvStreamSource> FStreams;  // outlives the engines' streams
   // A fresh engine per movie; the settings below outlive it and go to the next one.
   std::unique_ptr<movie::TMovieEngine> FEngine;
   movie::TScaleMode FScaleMode = movie::TScaleMode::ShowAll;

@@ -7,6 +7,7 @@ namespace component {
 void TEngineAdapter::PlugScripts() {
   FScripts = std::make_unique<script::TMovieBridge>(*FEngine);
   FScripts->SetMovieUrl(FMovieUrl);
+  FScripts->SetNetStreamSource(FStreams.get());
   FScripts->SetExternalCall([this](const std::string& request) {
     return FExternalCall ? FExternalCall(request) : std::string();
   });

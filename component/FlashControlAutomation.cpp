@@ -496,6 +496,7 @@ STDMETHODIMP TFlashControl::CallFunction(BSTR request, BSTR* response) {
   *response = nullptr;
   ComPtr<IUnknown> self(static_cast<IOleObject*>(this));  // the function may reach the host
   const std::string answer = FEngine.CallFunction(Utf8(request));
+  StartOrStopTimer();  // the call may have started a video stream
   Redraw();
   return Answer(response, Wide(answer));
 }

@@ -3,6 +3,7 @@
 #include "component/FlashControl.h"
 
 #include "component/ComponentModule.h"
+#include "component/StreamFetch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@ TFlashControl::TFlashControl()
       FPropertyNotify(*this, IID_IPropertyNotifySink, 1) {
   LockModule();
   FEngine.SetSoundSink(&FSound);
+  FEngine.SetStreamHost(MakeStreamFetch([this] { return FBase; }), &FSound);
   FEngine.SetFsCommandHandler([this](const std::string& command, const std::string& args) {
     FireFsCommand(command, args);
   });

@@ -111,7 +111,8 @@ LRESULT CALLBACK TFlashControl::ThunkedWindowProc(HWND self, UINT msg, WPARAM wP
 }
 
 void TFlashControl::StartOrStopTimer() {
-  const bool run = FWindow && FEngine.HasMovie() && FEngine.Playing();
+  // A stopped movie's video streams still move on the clock.
+  const bool run = FWindow && FEngine.WantsTicks();
   if (run && !FTimer) {
     const UINT interval = static_cast<UINT>(std::max(1.0, 1000.0 / FEngine.FrameRate()));
     FTimer = SetTimer(FWindow, kFrameTimer, interval, nullptr);
@@ -188,7 +189,7 @@ LRESULT TFlashControl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         const DWORD elapsed = now - FLastTick;
         FLastTick = now;
         if (FEngine.Tick(elapsed)) Redraw();
-        if (!FEngine.Playing()) StartOrStopTimer();
+        if (!FEngine.WantsTicks()) StartOrStopTimer();
         return 0;
       }
       break;

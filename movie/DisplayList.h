@@ -25,6 +25,7 @@ namespace movie {
 class TTimelineInstance;
 class TPlayContext;
 struct TButtonInstance;
+struct TVideoInput;
 
 // Shared by all instances of a player: bounds the number of live sprite instances and
 // their nesting, so a movie that places sprites within themselves stays finite.
@@ -67,6 +68,7 @@ struct TDisplayObject {
   std::unique_ptr<TTimelineInstance> sprite;
   std::unique_ptr<TButtonInstance> button;
   std::unique_ptr<TTextField> text;  // an edit text's field
+  std::shared_ptr<TVideoInput> videoInput;  // a video's script side (MovieNetStream.h)
   // Morph geometry at morphRatio, kept while the ratio holds.
   std::shared_ptr<const TShapeGeometry> morphGeometry;
   int morphRatio = -1;

@@ -5,6 +5,7 @@
 #include "movie/Renderer.h"
 #include "movie/Shape.h"
 #include "movie/Text.h"
+#include "movie/Video.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +179,9 @@ bool ObjectBounds(const TDisplayObject& o, const TMatrix& toParent, TRectTwips& 
     case TCharacterKind::Button:
       if (o.button)
         mergeList(o.button->list);
+      break;
+    case TCharacterKind::Video:
+      merge(static_cast<const TVideoCharacter&>(*o.character).Bounds(), m);
       break;
     default:
       break;

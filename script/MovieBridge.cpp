@@ -91,6 +91,18 @@ TMovieClipAdapter& TMovieBridge::ButtonFor(TTimelineInstance& parent, TDisplayOb
   return *slot;
 }
 
+TMovieClipAdapter& TMovieBridge::VideoFor(TTimelineInstance& parent, TDisplayObject& video) {
+  if (!video.videoInput) {
+    video.videoInput = std::make_shared<movie::TVideoInput>();
+    video.videoInput->id = FEngine.Context().NewId();
+  }
+  const uint32_t id = video.videoInput->id;
+  auto& slot = FClips[id];
+  if (!slot)
+    slot = std::make_unique<TMovieClipAdapter>(*this, parent.Id(), video.depth, id, true);
+  return *slot;
+}
+
 void TMovieBridge::Retire(uint32_t key) {
   auto it = FClips.find(key);
   if (it == FClips.end())

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "movie/MovieEngine.h"
+#include "movie/MovieNetStream.h"
 #include "script/MovieClipAdapter.h"
 #include "script/ScriptEngine.h"
 
@@ -46,6 +47,10 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   // The adapter of an instance or of a button object, made on first use.
   TMovieClipAdapter& ClipFor(movie::TTimelineInstance& instance);
   TMovieClipAdapter& ButtonFor(movie::TTimelineInstance& parent, movie::TDisplayObject& button);
+  // The adapter of a placed video, whose Video object scripts reach by its name.
+  TMovieClipAdapter& VideoFor(movie::TTimelineInstance& parent, movie::TDisplayObject& video);
+  // Where NetStream objects get their streams; not owned, null for none.
+  void SetNetStreamSource(movie::IMovieNetStreamSource* source) { FNetStreams = source; }
   // The clip a host's target path names ("", "/", "_level0", "_root", "/a/b", "a.b",
   // "_level0.a" or "_level0/a"; names match without case): the main timeline or a sprite
   // instance below it. Null when there is none.
@@ -85,6 +90,9 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   double StageHeight() override;
   bool ExternalAvailable() override { return static_cast<bool>(FExternalCall); }
   std::string CallExternal(std::string_view requestXml) override;
+  std::shared_ptr<movie::IMovieNetStream> NewNetStream() override {
+    return FNetStreams ? FNetStreams->NewStream() : nullptr;
+  }
 
   void Retire(uint32_t key);
   void FollowDrag();
@@ -106,6 +114,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   std::string FUrl;
   std::function<void(const std::string&)> FDiagnostics;
   TExternalCall FExternalCall;
+  movie::IMovieNetStreamSource* FNetStreams = nullptr;
   // Adapters by instance id (or button id: one counter gives both). Adapters whose object
   // left wait in FRetired until the frame ends, as a running script may still hold them.
   std::unordered_map<uint32_t, std::unique_ptr<TMovieClipAdapter>> FClips;

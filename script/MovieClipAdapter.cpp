@@ -2,6 +2,7 @@
 
 #include "movie/HitTest.h"
 #include "movie/MovieEngine.h"
+#include "movie/MovieNetStream.h"
 #include "script/MovieBridge.h"
 
 #include <algorithm>
@@ -62,8 +63,19 @@ TDisplayObject* ButtonHolding(const TTimelineInstance& t) {
 TMovieClipAdapter::TMovieClipAdapter(TMovieBridge& bridge, uint32_t instance)
     : FBridge(bridge), FInstance(instance) {}
 
-TMovieClipAdapter::TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t button)
-    : FBridge(bridge), FParent(parent), FDepth(depth), FButton(button) {}
+TMovieClipAdapter::TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t button, bool video)
+    : FBridge(bridge), FParent(parent), FDepth(depth), FButton(button) {
+  if (video)
+    FVideo = MakeVideoFace(*this);
+}
+
+TMovieClipAdapter::~TMovieClipAdapter() = default;
+
+bool TMovieClipAdapter::Names(const TDisplayObject& o) const {
+  if (FVideo)
+    return o.videoInput && o.videoInput->id == FButton;
+  return o.button && o.button->id == FButton;
+}
 
 TTimelineInstance* TMovieClipAdapter::Instance() const {
   if (FButton)
@@ -90,11 +102,11 @@ TDisplayObject* TMovieClipAdapter::Object() const {
   if (!holder)
     return nullptr;
   auto it = holder->DisplayList().find(FDepth);
-  if (it != holder->DisplayList().end() && it->second.button && it->second.button->id == FButton)
+  if (it != holder->DisplayList().end() && Names(it->second))
     return &it->second;
   // Swapped to another depth: look for it by id.
   for (auto& [d, o] : holder->DisplayList())
-    if (o.button && o.button->id == FButton)
+    if (Names(o))
       return &o;
   return nullptr;
 }
@@ -405,7 +417,7 @@ movie::TDisplayList* TMovieClipAdapter::Children(TTimelineInstance*& holder) {
   }
   holder = Holder();
   TDisplayObject* o = Object();
-  return holder && o ? &o->button->list : nullptr;
+  return holder && o && o->button ? &o->button->list : nullptr;
 }
 
 IScriptClip* TMovieClipAdapter::Reach(TTimelineInstance& holder, TDisplayObject& o) {
@@ -413,6 +425,8 @@ IScriptClip* TMovieClipAdapter::Reach(TTimelineInstance& holder, TDisplayObject&
     return nullptr;  // text fields are not clips
   if (o.sprite || (o.button && holder.Movie().Version() >= 6))
     return AdapterOf(holder, o);
+  if (o.character->Kind() == movie::TCharacterKind::Video && holder.Movie().Version() >= 6)
+    return &FBridge.VideoFor(holder, o);
   // A named shape, bitmap or static text (or a button before SWF 6) is no object of its
   // own: the name finds the clip that holds it.
   return this;

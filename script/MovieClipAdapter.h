@@ -8,6 +8,7 @@
 #include "script/ScriptHost.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace movie {
 class TMovieEngine;
@@ -21,8 +22,10 @@ class TMovieClipAdapter final : public IScriptClip {
  public:
   // A timeline instance (sprite or main timeline).
   TMovieClipAdapter(TMovieBridge& bridge, uint32_t instance);
-  // A button at `depth` of the timeline `parent`.
-  TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t button);
+  // A button at `depth` of the timeline `parent`; with `video`, a placed video whose
+  // input (movie::TVideoInput) has the id `button`.
+  TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t button, bool video = false);
+  ~TMovieClipAdapter() override;
 
   movie::TTimelineInstance* Instance() const;  // null for a button or once gone
   // The object in its parent's list; null for the main timeline or once gone.
@@ -68,12 +71,15 @@ class TMovieClipAdapter final : public IScriptClip {
   int NextHighestDepth() override;
   IScriptClip* InstanceAtDepth(int depth) override;
   IScriptClip* PathParent() override;
-  bool IsButton() override { return FButton != 0; }
+  bool IsButton() override { return FButton != 0 && !FVideo; }
   int SwfVersion() override;
   bool Bounds(IScriptClip* target, TClipRect& out) override;
+  IScriptVideo* Video() override { return FVideo.get(); }
 
  private:
   movie::TTimelineInstance* Holder() const;
+  // Whether `o` is the button or video this adapter names.
+  bool Names(const movie::TDisplayObject& o) const;
   // The bounds of everything on this timeline's list, through `m`.
   bool ListBounds(const movie::TMatrix& m, movie::TRectTwips& out) const;
   // The object whose properties scripts read and write: the main timeline keeps its own.
@@ -104,6 +110,10 @@ class TMovieClipAdapter final : public IScriptClip {
   // The main timeline's transform, visibility and name: no list holds it. Scripts see
   // them (and points convert through them); the stage draws the timeline untransformed.
   movie::TDisplayObject FRootProps;
+  std::unique_ptr<IScriptVideo> FVideo;  // VideoAdapter.cpp
 };
+
+// The Video object's face of a placed video (VideoAdapter.cpp).
+std::unique_ptr<IScriptVideo> MakeVideoFace(TMovieClipAdapter& clip);
 
 }  // namespace script

@@ -1,5 +1,6 @@
 #include "script/ScriptEngine.h"
 
+#include "script/BuiltinNetStream.h"
 #include "script/BuiltinSupport.h"
 #include "script/Vm.h"
 
@@ -120,6 +121,28 @@ void TScriptEngine::RunTimers() {
       vm.FPins.resize(pins);
     });
   }
+  RunMedia();
+}
+
+void TScriptEngine::RunMedia() {
+  TVm& vm = *FVm;
+  std::vector<TMediaCall> calls;
+  Guarded([&] { CollectMediaCalls(vm, calls); });
+  TPinScope pins(vm);
+  for (const TMediaCall& c : calls) {
+    pins.Pin(c.FTarget);
+    pins.Pin(c.FArg);
+  }
+  for (const TMediaCall& c : calls)
+    Guarded([&] {
+      const size_t sp = vm.FSp;
+      TValue fn = vm.GetMember(c.FTarget, c.FHandler, c.FVersion);
+      if (fn.IsObject() && fn.FObj->FClass == TObjClass::Function) {
+        vm.Push(c.FArg);
+        vm.CallRooted(fn, c.FTarget, vm.FStack.get() + vm.FSp - 1, 1, c.FVersion);
+      }
+      vm.FSp = sp;
+    });
 }
 
 void TScriptEngine::ClipRemoved(IScriptClip& clip) {

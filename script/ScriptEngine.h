@@ -58,8 +58,11 @@ public:
   // event name, e.g. Broadcast("Key", "onKeyDown").
   void Broadcast(std::string_view source, std::string_view event);
 
-  // Runs the setInterval/setTimeout callbacks that are due by IScriptStage::TimeMs.
+  // Runs the setInterval/setTimeout callbacks that are due by IScriptStage::TimeMs, then
+  // RunMedia.
   void RunTimers();
+  // Brings the playing NetStreams to IScriptStage::TimeMs and calls their handlers.
+  void RunMedia();
 
   // The clip is leaving the stage: its script object stays for references that scripts
   // hold, but no longer reaches the clip.

@@ -8,8 +8,11 @@
 // own numbers are converted by the interpreter).
 #pragma once
 
+#include "movie/MovieNetStream.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,6 +41,23 @@ struct TClipColor {
 // A rectangle in pixels, as getBounds reports it.
 struct TClipRect {
   double FXMin = 0, FXMax = 0, FYMin = 0, FYMax = 0;
+};
+
+// A placed video (DefineVideoStream) as its Video object reaches it.
+class IScriptVideo {
+public:
+  virtual ~IScriptVideo() = default;
+  // attachVideo: the stream's pictures replace the video's own; null detaches.
+  virtual void Attach(std::shared_ptr<movie::IMovieVideoFeed> feed) = 0;
+  // The picture's size in pixels (the stream's once one is attached).
+  virtual int VideoWidth() = 0;
+  virtual int VideoHeight() = 0;
+  virtual bool Smoothing() = 0;
+  virtual void SetSmoothing(bool on) = 0;
+  virtual int Deblocking() = 0;
+  virtual void SetDeblocking(int mode) = 0;
+  // Nothing shows until the next picture.
+  virtual void Clear() = 0;
 };
 
 class IScriptClip {
@@ -99,6 +119,8 @@ public:
   virtual int SwfVersion() { return -1; }
   // What the clip draws in the space of `target` (null: its own); false when nothing.
   virtual bool Bounds(IScriptClip*, TClipRect&) { return false; }
+  // A Video object: scripts see it as an object with the Video class's methods.
+  virtual IScriptVideo* Video() { return nullptr; }
 };
 
 // LoadData: an XML or LoadVars object's load/sendAndLoad. target is then the request's
@@ -144,6 +166,9 @@ public:
   // answered with the return value's XML ("" when nothing came back).
   virtual bool ExternalAvailable() = 0;
   virtual std::string CallExternal(std::string_view requestXml) = 0;
+
+  // NetStream: a stream the host plays from a URL; null when the host plays none.
+  virtual std::shared_ptr<movie::IMovieNetStream> NewNetStream() { return nullptr; }
 };
 
 }  // namespace script

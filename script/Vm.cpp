@@ -1,5 +1,7 @@
 #include "script/Vm.h"
 
+#include "script/BuiltinNetStream.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -54,6 +56,7 @@ void TVm::InstallBuiltins() {
   InstallGeomBuiltins(*this);
   InstallColorBuiltins(*this);
   InstallSharedObjectBuiltins(*this);
+  InstallNetStreamBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {
@@ -273,7 +276,7 @@ TStr* TVm::TypeOf(const TValue& v) {
       if (v.FObj->FClass == TObjClass::Function) return A.function;
       if (v.FObj->FClass == TObjClass::Clip) {
         IScriptClip* clip = static_cast<TClipObject*>(v.FObj)->FClip;
-        return clip && clip->IsButton() ? A.object : A.movieclip;
+        return clip && (clip->IsButton() || clip->Video()) ? A.object : A.movieclip;
       }
       return A.object;
   }
@@ -382,7 +385,8 @@ TObject* TVm::ClipObject(IScriptClip* clip) {
   if (!clip) return nullptr;
   auto it = FClipObjects.find(clip);
   if (it != FClipObjects.end()) return it->second;
-  TClipObject* o = FHeap.New<TClipObject>(FClipProto, clip);
+  // A placed video is a Video object, not a movie clip.
+  TClipObject* o = FHeap.New<TClipObject>(clip->Video() ? VideoPrototype(*this) : FClipProto, clip);
   FClipObjects.emplace(clip, o);
   return o;
 }

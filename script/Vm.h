@@ -280,6 +280,7 @@ void InstallLoadVarsBuiltins(TVm& vm);
 void InstallGeomBuiltins(TVm& vm);
 void InstallColorBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
+void InstallNetStreamBuiltins(TVm& vm);
 
 // Helpers shared by built-ins.
 void MakeBroadcaster(TVm& vm, TObject* o);

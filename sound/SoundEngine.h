@@ -94,6 +94,14 @@ class TSoundEngine {
   // Fills `frames` interleaved stereo 16-bit frames at 44.1 kHz.
   void Mix(int16_t* out, size_t frames);
 
+  // Voices fed from outside the movie's tags (a video stream's sound,
+  // SoundEngineVoices.cpp): the mixer owns the source; what it has played, in 44.1 kHz
+  // frames, is that sound's clock. StopVoice ends one; StopAll and Clear end them too.
+  TVoiceId AddVoice(std::unique_ptr<IVoiceSource> source);
+  bool HasVoice(TVoiceId voice) const;
+  void SetVoicePaused(TVoiceId voice, bool paused);
+  uint64_t VoicePlayed(TVoiceId voice) const;
+
  private:
   struct TStream {
     std::unique_ptr<TStreamSound> sound;

@@ -6,16 +6,19 @@
 // interpreter's reports to standard error, and fscommand("quit") ends the run early.
 // --audio writes the run's sound as a WAV file (44.1 kHz stereo, one frame's time of sound
 // after each frame).
-// Embedded video (DefineVideoStream, VideoFrame) is decoded and drawn as it plays.
+// Embedded video (DefineVideoStream, VideoFrame) is decoded and drawn as it plays, and
+// NetStream plays FLV files from the movie's folder (with --audio, their sound too).
 #include "movie/MovieEngine.h"
 #include "script/MovieBridge.h"
 #include "sound/AudioOutput.h"
 #include "sound/MovieSoundAdapter.h"
 #include "sound/SoundEngine.h"
 #include "tools/swfplay/InputScript.h"
+#include "tools/swfplay/StreamFiles.h"
 #include "tools/ToolMain.h"
 #include "tools/swfrender/PngWriter.h"
 #include "video/EmbeddedVideo.h"
+#include "video/FlvNetStream.h"
 
 #include <CLI/CLI.hpp>
 
@@ -81,6 +84,9 @@ int Run(int argc, char** argv) {
     }
   }
   bool quit = false;
+  // Made before the engine and the scripts: their video streams feed it until they go.
+  sound::TSoundEngine soundEngine(
+      [](const std::string& line) { std::fprintf(stderr, "swfplay: sound: %s\n", line.c_str()); });
   movie::TMovieEngine engine;
   engine.SetHostEvents({[&](const std::string& text) {
                           // A CR in a traced string ends a line, as the player's log writes it.
@@ -108,8 +114,6 @@ int Run(int argc, char** argv) {
   video::TEmbeddedVideoSource videoSource;
   engine.SetVideoSource(&videoSource);
   // With --audio the movie's sounds are mixed and written as the frames run.
-  sound::TSoundEngine soundEngine(
-      [](const std::string& line) { std::fprintf(stderr, "swfplay: sound: %s\n", line.c_str()); });
   sound::TMovieSoundAdapter soundSink(soundEngine);
   std::unique_ptr<sound::TWavFileOutput> wav;
   if (!audio.empty()) {
@@ -120,6 +124,21 @@ int Run(int argc, char** argv) {
     }
     engine.SetSoundSink(&soundSink);
   }
+  // NetStream's files come from the movie's folder; their sound goes into the WAV
+  // file, whose clock then paces their pictures.
+  struct TStreamSound final : video::IStreamSoundOutput {
+    sound::TSoundEngine* engine = nullptr;
+    sound::TSoundEngine* StreamSoundEngine() override { return engine; }
+  } streamSound;
+  if (wav)
+    streamSound.engine = &soundEngine;
+  std::filesystem::path folder;
+  {
+    std::error_code ec;
+    folder = std::filesystem::absolute(Utf8Path(moviePath), ec).parent_path();
+  }
+  video::TFlvStreamSource streams(StreamFileFetch(folder), &streamSound);
+  scripts.SetNetStreamSource(&streams);
   uint64_t samplesWritten = 0;
   // Each frame shows for 1/rate seconds; the sound of that time follows it.
   auto mixFrame = [&](int framesShown) {
