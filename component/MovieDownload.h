@@ -17,8 +17,9 @@ namespace component {
 
 class IMovieDataReceiver {
  public:
-  // Before the first data, when the source knows how many bytes it holds.
-  virtual void MovieDataSize(uint64_t bytes) = 0;
+  // Before the first data, when the source knows how many bytes it holds (a hint
+  // a receiver may use to make its buffer once).
+  virtual void MovieDataSize(uint64_t /*bytes*/) {}
   virtual void MovieData(const uint8_t* data, size_t size) = 0;
   // The end of the data: S_OK when it arrived complete.
   virtual void MovieDataEnd(HRESULT result) = 0;
