@@ -27,7 +27,7 @@ namespace component {
 class TFlashControl final
     : public TComObject<IOleObject, IOleControl, IOleInPlaceObject, IOleInPlaceActiveObject,
                         IConnectionPointContainer, IShockwaveFlash, IPerPropertyBrowsing, IPersistStreamInit,
-                        IPersistPropertyBag, IViewObject>,
+                        IPersistPropertyBag, IViewObject, IProvideClassInfo2>,
       private IMovieDataReceiver {
  public:
   // A new control answered for riid.
@@ -35,8 +35,13 @@ class TFlashControl final
   // Windows of controls that exist now (for leak checks).
   static LONG LiveWindowCount();
 
-  // IUnknown: the listed faces and their bases IDispatch, IOleWindow and IPersist.
+  // IUnknown: the listed faces and their bases IDispatch, IOleWindow, IPersist and
+  // IProvideClassInfo.
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+
+  // IProvideClassInfo2: the class from the type library, its default event interface.
+  STDMETHODIMP GetClassInfo(ITypeInfo** ppTI) override;
+  STDMETHODIMP GetGUID(DWORD dwGuidKind, GUID* pGUID) override;
 
   // IOleObject
   STDMETHODIMP SetClientSite(IOleClientSite* pClientSite) override;

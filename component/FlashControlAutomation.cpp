@@ -61,6 +61,20 @@ const movie::TTimelineInstance* TimelineOf(TEngineAdapter& engine, BSTR target) 
 
 STDMETHODIMP TFlashControl::GetTypeInfoCount(UINT* pctinfo) { return Answer(pctinfo, 1); }
 
+// ---------------------------------------------------------------- IProvideClassInfo2
+
+STDMETHODIMP TFlashControl::GetClassInfo(ITypeInfo** ppTI) { return ComponentTypeInfo(CLSID_ShockwaveFlash, ppTI); }
+
+STDMETHODIMP TFlashControl::GetGUID(DWORD dwGuidKind, GUID* pGUID) {
+  if (!pGUID) return E_POINTER;
+  if (dwGuidKind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
+    *pGUID = GUID_NULL;
+    return E_INVALIDARG;
+  }
+  *pGUID = DIID_ShockwaveFlashEvents;
+  return S_OK;
+}
+
 STDMETHODIMP TFlashControl::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) {
   if (!ppTInfo) return E_POINTER;
   *ppTInfo = nullptr;

@@ -59,6 +59,8 @@ STDMETHODIMP TFlashControl::QueryInterface(REFIID riid, void** ppv) {
     face = static_cast<IOleInPlaceObject*>(this);
   else if (riid == IID_IPersist)
     face = static_cast<IPersistStreamInit*>(this);
+  else if (riid == IID_IProvideClassInfo)
+    face = static_cast<IProvideClassInfo2*>(this);
   if (!face) return TComObject::QueryInterface(riid, ppv);
   face->AddRef();
   *ppv = face;

@@ -343,6 +343,30 @@ TEST_F(HostedComponentTest, AutomationAnswersThroughTheTypeLibrary) {
   EXPECT_EQ(count, 1u);
 }
 
+// Hosts that build their event sink from the class (as script hosts and designers do)
+// find the class in the type library and its default event interface.
+TEST_F(HostedComponentTest, ClassInfoNamesTheClassAndItsEvents) {
+  MakeActiveHost();
+  auto object = Host->OleObject();
+  ASSERT_TRUE(std::holds_alternative<Microsoft::WRL::ComPtr<IDispatch>>(object));
+  Microsoft::WRL::ComPtr<IProvideClassInfo2> info;
+  ASSERT_EQ(std::get<Microsoft::WRL::ComPtr<IDispatch>>(object).As(&info), S_OK);
+  Microsoft::WRL::ComPtr<IProvideClassInfo> base;
+  EXPECT_EQ(info.As(&base), S_OK);
+  Microsoft::WRL::ComPtr<ITypeInfo> type;
+  ASSERT_EQ(base->GetClassInfo(&type), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(type->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+  EXPECT_TRUE(IsEqualGUID(attr->guid, CLSID_ShockwaveFlash));
+  type->ReleaseTypeAttr(attr);
+  GUID events = GUID_NULL;
+  EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
+  EXPECT_TRUE(IsEqualGUID(events, DIID_ShockwaveFlashEvents));
+  EXPECT_EQ(info->GetGUID(7, &events), E_INVALIDARG);
+  EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, nullptr), E_POINTER);
+}
+
 TEST_F(HostedComponentTest, ManyCyclesLeaveNoWindowOrObjectAlive) {
   const TBytes swf = MovingSquareMovie(3);
   for (int cycle = 0; cycle < 120; ++cycle) {
