@@ -32,7 +32,11 @@ TValue ObjectValueOf(TCallInfo& c) {
 TValue HasOwnProperty(TCallInfo& c) {
   TObject* o = c.ThisObject();
   if (!o || c.FArgc < 1) return TValue(false);
-  return TValue(c.FVm.HasOwn(o, NameArg(c, 0), c.FVersion));
+  TStr* n = NameArg(c, 0);
+  if (n->Empty()) return TValue(false);
+  // The prototype link counts as an own property of whatever has one.
+  if (n == c.FVm.A.proto || (c.FVersion <= 6 && n->FFolded == c.FVm.A.proto)) return TValue(o->FProto != nullptr);
+  return TValue(c.FVm.HasOwn(o, n, c.FVersion));
 }
 
 TValue IsPrototypeOf(TCallInfo& c) {
@@ -66,10 +70,10 @@ TValue AddProperty(TCallInfo& c) {
   if (setter && setter->FClass != TObjClass::Function) return TValue(false);
   if (!setter && !setterV.IsNullish()) return TValue(false);
   TProp* p = o->FindOwn(n, c.FVersion <= 6);
+  // A property that becomes virtual keeps its stored value: a watcher sees it as the old one.
   if (!p) p = &o->AddProp(n, TValue());
   p->FGetter = getter;
   p->FSetter = setter;
-  p->FValue = TValue();
   return TValue(true);
 }
 
@@ -114,7 +118,10 @@ TValue RegisterClass(TCallInfo& c) {
   return TValue(true);
 }
 
-TValue FunctionCtor(TCallInfo& c) { return c.FArgc > 0 ? c.Arg(0) : TValue(c.FVm.NewObject()); }
+// Function(x) answers x; Function() a bare object that inherits nothing.
+TValue FunctionCtor(TCallInfo& c) {
+  return c.FArgc > 0 ? c.Arg(0) : TValue(c.FVm.FHeap.New<TObject>(TObjClass::Object, nullptr));
+}
 
 TValue FunctionCall(TCallInfo& c) {
   TValue self = c.Arg(0);

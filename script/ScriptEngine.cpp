@@ -30,6 +30,8 @@ void TScriptEngine::Guarded(F&& body) {
     } catch (...) {
       text = "?";
     }
+    // The player writes an exception nothing caught to the movie's trace log.
+    vm.FStage.Trace("Warning: Uncaught exception, " + text);
     vm.FStage.Diagnostic("uncaught exception: " + text);
   } catch (TScriptAbort& a) {
     vm.FSp = sp;

@@ -39,7 +39,8 @@ TVm::~TVm() { FHeap.FRootTracer = nullptr; }
 void TVm::InstallBuiltins() {
   FObjectProto = NewObject(nullptr);
   FFunctionProto = NewObject(FObjectProto);
-  FGlobal = NewObject(FObjectProto);
+  // _global inherits nothing, not even Object.prototype.
+  FGlobal = FHeap.New<TObject>(TObjClass::Object, nullptr);
   InstallObjectBuiltins(*this);
   InstallArrayBuiltins(*this);
   InstallStringBuiltins(*this);
@@ -178,7 +179,8 @@ TStr* TVm::ToStr(const TValue& v, int version) {
         return c->FClip ? NewStr(Utf8ToUtf16(DotPath(c->FClip))) : A.empty;
       }
       TValue p = ToPrimitive(v, true, version);
-      if (p.IsObject()) return o->FClass == TObjClass::Function ? Str("[type Function]") : A.objectObject;
+      // No toString or valueOf answered a primitive (a bare object, say).
+      if (p.IsObject()) return o->FClass == TObjClass::Function ? Str("[type Function]") : Str("[type Object]");
       return ToStr(p, version);
     }
   }
@@ -305,7 +307,15 @@ bool TVm::LooseEquals(const TValue& a, const TValue& b, int version) {
     return StrictEquals(a, b);
   }
   if (a.IsNullish() && b.IsNullish()) return true;
-  if (a.IsNullish() || b.IsNullish()) return false;
+  if (a.IsNullish() || b.IsNullish()) {
+    // An object with neither valueOf nor toString converts to undefined.
+    const TValue& o = a.IsNullish() ? b : a;
+    if (!o.IsObject() || o.FObj->FClass == TObjClass::Clip) return false;
+    TValue fn;
+    for (TStr* name : {A.valueOf, A.toString})
+      if (TryGet(o.FObj, name, version, fn) && fn.IsObject() && fn.FObj->FClass == TObjClass::Function) return false;
+    return true;
+  }
   if (a.IsNumber() && b.IsString()) return a.FNum == ToNum(b, version);
   if (a.IsString() && b.IsNumber()) return ToNum(a, version) == b.FNum;
   if (a.IsBoolean()) return LooseEquals(TValue(a.FBool ? 1.0 : 0.0), b, version);
