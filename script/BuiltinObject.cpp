@@ -1,4 +1,5 @@
 // Object, Function, Error and AsBroadcaster.
+#include "script/ArrayModel.h"
 #include "script/Vm.h"
 
 #include <cmath>
@@ -53,8 +54,10 @@ TValue PropertyIsEnumerable(TCallInfo& c) {
   TObject* o = c.ThisObject();
   if (!o) return TValue(false);
   TStr* n = NameArg(c, 0);
-  if (o->FClass == TObjClass::Array && n->FIndex >= 0)
-    return TValue(static_cast<size_t>(n->FIndex) < static_cast<TArray*>(o)->FElems.size());
+  if (o->FClass == TObjClass::Array && n->FIndex >= 0 && !static_cast<TArray*>(o)->FSparse) {
+    auto& e = static_cast<TArray*>(o)->FElems;
+    return TValue(static_cast<size_t>(n->FIndex) < e.size() && !IsArrayHole(e[static_cast<size_t>(n->FIndex)]));
+  }
   TProp* p = o->FindOwn(n, c.FVersion <= 6);
   return TValue(p && !(p->FFlags & pfDontEnum));
 }
@@ -69,6 +72,8 @@ TValue AddProperty(TCallInfo& c) {
   TObject* setter = setterV.AsObject();
   if (setter && setter->FClass != TObjClass::Function) return TValue(false);
   if (!setter && !setterV.IsNullish()) return TValue(false);
+  int32_t index;
+  if (o->FClass == TObjClass::Array && ArrayIndexName(n, index)) MakeSparse(c.FVm, static_cast<TArray*>(o));
   TProp* p = o->FindOwn(n, c.FVersion <= 6);
   // A property that becomes virtual keeps its stored value: a watcher sees it as the old one.
   if (!p) p = &o->AddProp(n, TValue());
@@ -82,6 +87,8 @@ TValue Watch(TCallInfo& c) {
   TObject* cb = c.Arg(1).AsObject();
   if (!o || !cb || cb->FClass != TObjClass::Function) return TValue(false);
   TStr* n = NameArg(c, 0);
+  // A watched array element is an ordinary property: the watcher sees every store.
+  if (o->FClass == TObjClass::Array) MakeSparse(c.FVm, static_cast<TArray*>(o));
   if (auto* w = o->FindWatch(n, c.FVersion <= 6)) {
     w->FCallback = cb;
     w->FUserData = c.Arg(2);
@@ -135,7 +142,10 @@ TValue FunctionApply(TCallInfo& c) {
   std::vector<TValue> args;
   if (list) {
     if (list->FClass == TObjClass::Array) {
-      args = static_cast<TArray*>(list)->FElems;
+      auto* a = static_cast<TArray*>(list);
+      args = ArrayValues(c.FVm, a, c.FVersion);
+      for (size_t i = 0; i < args.size(); ++i)
+        if (IsArrayHole(args[i])) args[i] = GetElement(c.FVm, a, static_cast<int64_t>(i), c.FVersion);
     } else {
       double n = c.FVm.ToNum(c.FVm.GetMember(TValue(list), c.FVm.A.length, c.FVersion), c.FVersion);
       for (int i = 0; i < n && i < 65536; ++i, c.FVm.Charge(1))
@@ -169,6 +179,21 @@ TValue SetPropFlags(TCallInfo& c) {
   uint16_t clear = static_cast<uint16_t>(c.FArgc > 3 ? ToInt32(vm.ToNum(c.Arg(3), c.FVersion)) : 0);
   auto apply = [&](TProp& p) { p.FFlags = static_cast<uint16_t>((p.FFlags & ~clear) | set); };
   TValue names = c.Arg(1);
+  if (o->FClass == TObjClass::Array) {
+    // Flags on elements need them as properties.
+    bool elements = names.IsNull() || names.IsObject();
+    int32_t index;
+    if (!elements) {
+      std::u16string_view t = vm.ToStr(names, c.FVersion)->Text();
+      size_t start = 0;
+      for (size_t i = 0; i <= t.size() && !elements; ++i)
+        if (i == t.size() || t[i] == ',') {
+          elements = ArrayIndexName(vm.FHeap.Intern(t.substr(start, i - start)), index);
+          start = i + 1;
+        }
+    }
+    if (elements) MakeSparse(vm, static_cast<TArray*>(o));
+  }
   if (names.IsNull()) {
     for (auto& p : o->FProps) apply(p);
     return TValue();

@@ -61,6 +61,12 @@ bool TObject::RemoveOwn(TStr* atom, bool caseInsensitive) {
   return true;
 }
 
+void TObject::ReplaceProps(std::vector<TProp> props) {
+  FProps = std::move(props);
+  FIndex.reset();
+  if (FProps.size() > kIndexFrom) BuildIndex();
+}
+
 TObject::TWatch* TObject::FindWatch(TStr* atom, bool caseInsensitive) {
   if (!FWatches) return nullptr;
   for (auto& w : *FWatches)

@@ -70,6 +70,8 @@ public:
   TProp& AddProp(TStr* atom, const TValue& value, uint16_t flags = 0);
   bool RemoveOwn(TStr* atom, bool caseInsensitive);
   TWatch* FindWatch(TStr* atom, bool caseInsensitive);
+  // The whole table at once, in enumeration order (oldest first).
+  void ReplaceProps(std::vector<TProp> props);
 
   virtual void Trace(TMarker& m);
 
@@ -109,12 +111,29 @@ public:
   void Trace(TMarker& m) override;
 };
 
+// An array keeps its elements in FElems while they behave like a plain vector: length is
+// FElems.size(), present elements were added in rising index order before any enumerable
+// named property, and none carries flags. Absent elements inside that range are holes.
+// Anything else (a negative or huge length, elements added out of order, flags, watches)
+// turns it sparse for good: elements become ordinary properties named by their index
+// and FLength holds the length, a 32-bit integer as the player keeps it.
 class TArray final : public TObject {
 public:
   explicit TArray(TObject* proto) : TObject(TObjClass::Array, proto) {}
   std::vector<TValue> FElems;
+  bool FSparse = false;
+  int32_t FLength = 0;   // sparse arrays only
+  uint32_t FFilled = 0;  // dense arrays: every element from here up is a hole
   void Trace(TMarker& m) override;
 };
+
+// A hole reads as undefined everywhere; only the array code tells it from a stored undefined.
+inline TValue ArrayHole() {
+  TValue v;
+  v.FBits = 1;
+  return v;
+}
+inline bool IsArrayHole(const TValue& v) { return v.FType == TType::Undefined && v.FBits == 1; }
 
 // A movie clip's script object; the clip itself is the host's.
 class TClipObject final : public TObject {

@@ -1,5 +1,7 @@
 #include "script/Vm.h"
 
+#include "script/ArrayModel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -464,12 +466,13 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
     case TObjClass::Array: {
       auto* arr = static_cast<TArray*>(o);
       if (atom->FIndex >= 0) {
-        if (static_cast<size_t>(atom->FIndex) < arr->FElems.size()) {
-          out = arr->FElems[static_cast<size_t>(atom->FIndex)];
+        const size_t i = static_cast<size_t>(atom->FIndex);
+        if (i < arr->FElems.size() && !IsArrayHole(arr->FElems[i])) {
+          out = arr->FElems[i];
           return true;
         }
-      } else if (atom == A.length) {
-        out = TValue(static_cast<double>(arr->FElems.size()));
+      } else if (atom == A.length || (ci && atom->FFolded == A.length)) {
+        out = TValue(static_cast<double>(ArrayLength(arr)));
         return true;
       }
       break;
@@ -536,6 +539,14 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
       if (TryGet(cur, atom, version, out, thisv ? thisv : nullptr)) return true;
       continue;
     }
+    if (cur != o && cur->FClass == TObjClass::Array && atom->FIndex >= 0) {
+      auto* arr = static_cast<TArray*>(cur);
+      const size_t i = static_cast<size_t>(atom->FIndex);
+      if (i < arr->FElems.size() && !IsArrayHole(arr->FElems[i])) {
+        out = arr->FElems[i];
+        return true;
+      }
+    }
     TProp* p = cur->FindOwn(atom, ci);
     if (p && PropVisible(p->FFlags, version)) {
       if (p->FGetter || p->FSetter) {
@@ -578,7 +589,8 @@ TValue TVm::GetMemberKey(const TValue& obj, const TValue& key, int version) {
   if (key.IsNumber() && obj.IsObject() && obj.FObj->FClass == TObjClass::Array) {
     auto* arr = static_cast<TArray*>(obj.FObj);
     double d = key.FNum;
-    if (d >= 0 && d < static_cast<double>(arr->FElems.size()) && d == std::trunc(d))
+    if (d >= 0 && d < static_cast<double>(arr->FElems.size()) && d == std::trunc(d) &&
+        !IsArrayHole(arr->FElems[static_cast<size_t>(d)]))
       return arr->FElems[static_cast<size_t>(d)];
   }
   return GetMember(obj, KeyAtom(key, version), version);
@@ -587,8 +599,11 @@ TValue TVm::GetMemberKey(const TValue& obj, const TValue& key, int version) {
 bool TVm::HasOwn(TObject* o, TStr* atom, int version) {
   if (o->FClass == TObjClass::Array) {
     auto* arr = static_cast<TArray*>(o);
-    if (atom->FIndex >= 0) return static_cast<size_t>(atom->FIndex) < arr->FElems.size();
-    if (atom == A.length) return true;
+    if (atom->FIndex >= 0 && !arr->FSparse) {
+      const size_t i = static_cast<size_t>(atom->FIndex);
+      return i < arr->FElems.size() && !IsArrayHole(arr->FElems[i]);
+    }
+    if (atom == A.length || (version <= 6 && atom->FFolded == A.length)) return true;
   }
   if (o->FClass == TObjClass::Clip && static_cast<TClipObject*>(o)->FClip) {
     auto* c = static_cast<TClipObject*>(o);
@@ -613,24 +628,15 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
   switch (o->FClass) {
     case TObjClass::Array: {
       auto* arr = static_cast<TArray*>(o);
-      if (atom->FIndex >= 0 && !arr->FWatches) {
-        size_t i = static_cast<size_t>(atom->FIndex);
-        if (i >= kMaxArrayLength) Abort("an array grew past the interpreter's limit");
-        if (i >= arr->FElems.size()) {
-          Charge((i + 1 - arr->FElems.size()) / 16);
-          arr->FElems.resize(i + 1);
-        }
-        arr->FElems[i] = value;
+      if (atom == A.length || (ci && atom->FFolded == A.length)) {
+        SetArrayLength(*this, arr, ToInt32(ToNum(value, version)));
         return;
       }
-      if (atom == A.length) {
-        double n = ToNum(value, version);
-        if (n >= 0 && n == std::trunc(n)) {
-          if (n > kMaxArrayLength) Abort("an array grew past the interpreter's limit");
-          Charge(static_cast<uint64_t>(n) / 16);
-          arr->FElems.resize(static_cast<size_t>(n));
-        }
-        return;
+      if (atom->FIndex >= 0 && StoreDense(*this, arr, static_cast<size_t>(atom->FIndex), value)) return;
+      int32_t index;
+      if (ArrayIndexName(atom, index)) {
+        GrowForIndex(*this, arr, index);
+        if (atom->FIndex >= 0) MakeSparse(*this, arr);
       }
       break;
     }
@@ -709,33 +715,19 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
 }
 
 void TVm::SetMemberKey(TObject* o, const TValue& key, const TValue& v, int version) {
-  if (key.IsNumber() && o->FClass == TObjClass::Array && !o->FWatches) {
-    auto* arr = static_cast<TArray*>(o);
+  if (key.IsNumber() && o->FClass == TObjClass::Array) {
     double d = key.FNum;
-    if (d >= 0 && d < static_cast<double>(kMaxArrayLength) && d == std::trunc(d)) {
-      size_t i = static_cast<size_t>(d);
-      if (i >= arr->FElems.size()) {
-        Charge((i + 1 - arr->FElems.size()) / 16);
-        arr->FElems.resize(i + 1);
-      }
-      arr->FElems[i] = v;
+    if (d >= 0 && d < static_cast<double>(kMaxArrayLength) && d == std::trunc(d) &&
+        StoreDense(*this, static_cast<TArray*>(o), static_cast<size_t>(d), v))
       return;
-    }
   }
   SetMember(o, KeyAtom(key, version), v, version);
 }
 
 bool TVm::DeleteMember(TObject* o, TStr* atom, int version) {
   bool ci = version <= 6;
-  if (o->FClass == TObjClass::Array && atom->FIndex >= 0) {
-    auto* arr = static_cast<TArray*>(o);
-    size_t i = static_cast<size_t>(atom->FIndex);
-    if (i < arr->FElems.size()) {
-      arr->FElems[i] = TValue();
-      return true;
-    }
-    return false;
-  }
+  if (o->FClass == TObjClass::Array && atom->FIndex >= 0 && !static_cast<TArray*>(o)->FSparse)
+    return DeleteDense(static_cast<TArray*>(o), static_cast<size_t>(atom->FIndex));
   TProp* p = o->FindOwn(atom, ci);
   if (!p || !PropVisible(p->FFlags, version) || (p->FFlags & pfDontDelete)) return false;
   return o->RemoveOwn(p->FName, false);
@@ -759,7 +751,7 @@ void TVm::EnumerateNames(TObject* o, int version, std::vector<TStr*>& out) {
       auto* arr = static_cast<TArray*>(cur);
       for (size_t i = 0; i < arr->FElems.size() && level == 0; ++i) {
         Charge(1);
-        out.push_back(FHeap.Intern(NumStr(static_cast<double>(i))));
+        if (!IsArrayHole(arr->FElems[i])) out.push_back(FHeap.Intern(NumStr(static_cast<double>(i))));
       }
     }
     if (cur->FClass == TObjClass::Clip && level == 0) {
