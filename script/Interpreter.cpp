@@ -1074,7 +1074,12 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       }
       case aInitObject: {
         double n = ToNum(pop(), ver);
-        size_t count = n > 0 && !std::isnan(n) ? static_cast<size_t>(std::min<double>(n, 1e7)) : 0;
+        // A count the stack cannot hold makes undefined and takes nothing.
+        if (!(n >= 0) || n * 2 > static_cast<double>(FSp - base)) {
+          Push(TValue());
+          break;
+        }
+        size_t count = static_cast<size_t>(n);
         TObject* o = NewObject();
         TPinScope pins(*this);
         pins.Pin(TValue(o));
@@ -1140,6 +1145,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         int argc = 0;
         size_t first = popArgs(argc);
         TValue r;
+        // A name that is not a string counts by its text: an empty one calls the object.
+        if (!nameV.IsUndefined() && !nameV.IsString() && !nameV.IsNumber()) nameV = TValue(ToStr(nameV, ver));
         if (nameV.IsUndefined() || (nameV.IsString() && nameV.FStr->Empty())) {
           r = CallRooted(obj, TValue(), stack + first, argc, ver);
         } else {

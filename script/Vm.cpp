@@ -433,11 +433,24 @@ bool TVm::InstanceOf(const TValue& v, TObject* ctor) {
   int guard = 0;
   for (TObject* p = v.FObj->FProto; p && guard < 256; p = p->FProto, ++guard) {
     if (p == proto) return true;
-    // Interfaces a class declared with implements.
-    if (TProp* ip = p->FindOwn(Str("__interfaces__"), false))
-      if (TObject* list = ip->FValue.AsObject(); list && list->FClass == TObjClass::Array)
-        for (auto& i : static_cast<TArray*>(list)->FElems)
-          if (i.AsObject() == ctor) return true;
+    if (ImplementsInterface(p, ctor, 0)) return true;
+  }
+  return false;
+}
+
+// Interfaces a class declared with implements, and the ones those interfaces extend.
+bool TVm::ImplementsInterface(TObject* proto, TObject* ctor, int depth) {
+  if (depth > 32) return false;
+  TProp* ip = proto->FindOwn(Str("__interfaces__"), false);
+  if (!ip) return false;
+  TObject* list = ip->FValue.AsObject();
+  if (!list || list->FClass != TObjClass::Array) return false;
+  for (auto& i : static_cast<TArray*>(list)->FElems) {
+    TObject* iface = i.AsObject();
+    if (!iface) continue;
+    if (iface == ctor) return true;
+    TValue pv;
+    if (TryGet(iface, A.prototype, 7, pv) && pv.IsObject() && ImplementsInterface(pv.FObj, ctor, depth + 1)) return true;
   }
   return false;
 }

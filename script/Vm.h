@@ -212,6 +212,7 @@ public:
   TValue Construct(TObject* ctor, const TValue* args, int argc, int version);
   TValue CallMethod(const TValue& obj, TStr* name, const TValue* args, int argc, int version);
   bool InstanceOf(const TValue& v, TObject* ctor);
+  bool ImplementsInterface(TObject* proto, TObject* ctor, int depth);
 
   // --- running
   // entry, when given, caches the decoded action at begin across runs.
