@@ -183,6 +183,19 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
   }
   TStr* key = fr.FCi ? name->FFolded : name;
   if (key == A.this_) return fr.FThis;
+  if (key == A.global || key == A.root) {
+    // A variable of that name, once assigned, hides the built-in one.
+    for (size_t i = fr.FWith.size(); i-- > 0;)
+      if (TProp* p = fr.FWith[i]->FindOwn(name, fr.FCi)) return p->FValue;
+    if (fr.FActivation)
+      if (TProp* p = fr.FActivation->FindOwn(name, fr.FCi)) return p->FValue;
+    if (fr.FScope)
+      for (size_t i = fr.FScope->size(); i-- > 0;) {
+        TObject* o = (*fr.FScope)[i];
+        if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
+        if (TProp* p = o ? o->FindOwn(name, fr.FCi) : nullptr) return p->FValue;
+      }
+  }
   if (key == A.global) return TValue(FGlobal);
   if (key == A.root) {
     IScriptClip* c = ClipOf(TValue(TimelineOf(fr)));
@@ -333,15 +346,16 @@ TValue TVm::RunFunction(TFunction* f, const TValue& thisv, const TValue* args, i
       fr.FArguments = a;
       preload(TValue(a));
     }
-    if (fl & 0x1000) preload(superBase ? TValue(FHeap.New<TSuperObject>(fr.FThis.AsObject(), superBase)) : TValue());
+    // super is an object even where there is nothing above the method's holder.
+    if (fl & 0x1000) preload(TValue(FHeap.New<TSuperObject>(fr.FThis.AsObject(), superBase)));
     if (fl & 0x4000) {
       IScriptClip* c = ClipOf(TValue(f->FTarget));
       preload(c ? TValue(ClipObject(RootOf(c))) : TValue());
     }
+    // A timeline without a parent takes no register: _global moves up into its place.
     if (fl & 0x8000) {
       IScriptClip* c = ClipOf(TValue(f->FTarget));
-      IScriptClip* p = c ? c->Parent() : nullptr;
-      preload(p ? TValue(ClipObject(p)) : TValue());
+      if (IScriptClip* p = c ? c->Parent() : nullptr) preload(TValue(ClipObject(p)));
     }
     if (fl & 0x0001) preload(TValue(FGlobal));
     if (fl & 0x2000) fr.FSuperBase = nullptr;  // super suppressed

@@ -228,6 +228,7 @@ TValue TVm::ToPrimitive(const TValue& v, bool hintString, int version) {
   if (!v.IsObject()) return v;
   TObject* o = v.FObj;
   if (o->FClass == TObjClass::Clip) return TValue(ToStr(v, version));
+  if (o->FClass == TObjClass::Super) return v;
   if (o->FClass == TObjClass::Date) hintString = true;
   TStr* first = hintString ? A.toString : A.valueOf;
   TStr* second = hintString ? A.valueOf : A.toString;
@@ -515,6 +516,10 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
         return true;
       }
       if (atom->FFolded == A.parent->FFolded) {
+        if (TProp* p = o->FindOwn(atom, ci); p && !p->FGetter) {
+          out = p->FValue;
+          return true;
+        }
         IScriptClip* parent = c->FClip->Parent();
         out = parent ? TValue(ClipObject(parent)) : TValue();
         return parent != nullptr;
@@ -747,8 +752,9 @@ bool TVm::DeleteMember(TObject* o, TStr* atom, int version) {
 }
 
 void TVm::EnumerateNames(TObject* o, int version, std::vector<TStr*>& out) {
-  // Deepest prototype first, each object's oldest property first: the loop pops the
-  // newest own property first, as the player enumerates.
+  // The object first, then each prototype, every object's oldest property first: the
+  // loop pops the deepest prototype's names first and ends with the object's own, the
+  // newest of them before the older ones, as the player enumerates.
   std::vector<TObject*> chain;
   for (TObject* cur = o; cur && chain.size() < kMaxChain; cur = cur->FProto) chain.push_back(cur);
   std::vector<TStr*> seen;
@@ -758,7 +764,7 @@ void TVm::EnumerateNames(TObject* o, int version, std::vector<TStr*>& out) {
       if (TProp* p = chain[k]->FindOwn(name, ci)) { (void)p; return true; }
     return false;
   };
-  for (size_t level = chain.size(); level-- > 0;) {
+  for (size_t level = 0; level < chain.size(); ++level) {
     TObject* cur = chain[level];
     if (cur->FClass == TObjClass::Array) {
       auto* arr = static_cast<TArray*>(cur);
