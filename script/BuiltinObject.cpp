@@ -15,7 +15,8 @@ TValue ObjectCtor(TCallInfo& c) {
   if (v.IsObject()) return v;
   if (!v.IsNullish()) return TValue(c.FVm.ToObject(v));
   if (c.FConstruct) return c.FThis;
-  return TValue(c.FVm.NewObject());
+  // Called as a function with nothing to convert, Object answers a bare object.
+  return TValue(c.FVm.FHeap.New<TObject>(TObjClass::Object, nullptr));
 }
 
 TValue ObjectToString(TCallInfo& c) {

@@ -182,7 +182,8 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
     }
   }
   TStr* key = fr.FCi ? name->FFolded : name;
-  if (key == A.this_) return fr.FThis;
+  // Only "this" spelt so is the frame's; other spellings are looked up like any name.
+  if (name == A.this_) return fr.FThis;
   if (key == A.global || key == A.root) {
     // A variable of that name, once assigned, hides the built-in one.
     for (size_t i = fr.FWith.size(); i-- > 0;)

@@ -528,6 +528,11 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
         out = TValue(ClipObject(RootOf(c->FClip)));
         return true;
       }
+      // A timeline answers "this" in any case with itself.
+      if (ci && atom->FFolded == A.this_) {
+        out = TValue(o);
+        return true;
+      }
       if (TProp* p = o->FindOwn(atom, ci)) {
         if (!PropVisible(p->FFlags, version)) break;
         if (p->FGetter) {
