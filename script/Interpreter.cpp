@@ -242,6 +242,11 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
 
 void TVm::SetVariable(TFrame& fr, TStr* name, const TValue& v) {
   const int ver = fr.FVersion;
+  // An assignment to `this` changes what the rest of the frame sees as this.
+  if (name == A.this_) {
+    fr.FThis = v;
+    return;
+  }
   if (name->FIsPath) {
     std::u16string_view target, var;
     if (SplitPath(name->Text(), target, var)) {
@@ -296,10 +301,15 @@ static TFunction* MakeFunction(TVm& vm, TFrame& fr, const TFunctionInfo& info) {
   f->FVersion = fr.FVersion;
   f->FPool = fr.FPool;
   f->FTarget = TimelineOf(fr);
-  if (fr.FScope)
-    for (TObject* o : *fr.FScope) f->FScope.push_back(o == fr.FOrigTarget && fr.FTarget ? fr.FTarget : o);
-  if (fr.FIsFunction) f->FScope.push_back(Activation(vm, fr));
-  for (TObject* w : fr.FWith) f->FScope.push_back(w);
+  if (fr.FVersion <= 5) {
+    f->FScope = {vm.FGlobal};
+    if (f->FTarget) f->FScope.push_back(f->FTarget);
+  } else {
+    if (fr.FScope)
+      for (TObject* o : *fr.FScope) f->FScope.push_back(o == fr.FOrigTarget && fr.FTarget ? fr.FTarget : o);
+    if (fr.FIsFunction) f->FScope.push_back(Activation(vm, fr));
+    for (TObject* w : fr.FWith) f->FScope.push_back(w);
+  }
   TObject* proto = vm.NewObject();
   proto->AddProp(vm.A.constructor, TValue(f), pfDontEnum);
   f->AddProp(vm.A.prototype, TValue(proto), pfDontEnum);
@@ -323,7 +333,17 @@ TValue TVm::RunFunction(TFunction* f, const TValue& thisv, const TValue* args, i
   fr.FIsFunction = true;
   fr.FPool = f->FPool;
   fr.FStackBase = FSp;
-  if (!FFrames.empty()) fr.FCaller = TValue(FFrames.back()->FCallee);
+  if (!FFrames.empty()) {
+    fr.FCaller = TValue(FFrames.back()->FCallee);
+    fr.FBlockRegBase = FFrames.back()->FBlockRegBase;
+  }
+  // SWF 5 functions capture no scope: they see _global and the timeline they run on,
+  // which is `this` when that is a clip.
+  if (f->FVersion <= 5 && fr.FThis.IsObject() && fr.FThis.FObj->FClass == TObjClass::Clip) {
+    fr.FOwnScope = {FGlobal, fr.FThis.FObj};
+    fr.FScope = &fr.FOwnScope;
+    fr.FTarget = fr.FOrigTarget = fr.FThis.FObj;
+  }
   TFrameGuard guard(*this, &fr);
   (void)callerVersion;
   if (f->FIsV2) {
@@ -404,6 +424,7 @@ void TVm::RunBlock(const std::shared_ptr<TActionCode>& code, IScriptClip* clip) 
   TFrameGuard guard(*this, &fr);
   fr.FRegBase = FRegs.size();
   fr.FRegCount = 4;
+  fr.FBlockRegBase = fr.FRegBase;
   FRegs.resize(fr.FRegBase + 4);
   uint32_t jump = 0;
   Execute(fr, 0, code->Size(), jump);
@@ -524,7 +545,10 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     if (FSp <= base) Push(TValue());
     return stack[FSp - 1];
   };
-  auto reg = [&](uint32_t r) SCRIPT_INLINE -> TValue* { return r < fr.FRegCount ? &FRegs[fr.FRegBase + r] : nullptr; };
+  auto reg = [&](uint32_t r) SCRIPT_INLINE -> TValue* {
+    if (r < fr.FRegCount) [[likely]] return &FRegs[fr.FRegBase + r];
+    return r < 4 && fr.FBlockRegBase != SIZE_MAX ? &FRegs[fr.FBlockRegBase + r] : nullptr;
+  };
   auto boolResult = [&](bool b) { Push(ver >= 5 ? TValue(b) : TValue(b ? 1.0 : 0.0)); };
   auto popArgs = [&](int& argc) -> size_t {
     double n = ToNum(pop(), ver);

@@ -61,6 +61,9 @@ struct TFrame {
   bool FArgumentsSuppressed = false;
   size_t FRegBase = 0;
   uint32_t FRegCount = 0;
+  // The four registers of the action block running underneath: a function's numbers
+  // past its own count reach them.
+  size_t FBlockRegBase = SIZE_MAX;
   const std::vector<TStr*>* FPool = nullptr;
   size_t FStackBase = 0;
   TValue FReturn;
