@@ -114,8 +114,12 @@ TValue Unwatch(TCallInfo& c) {
 }
 
 TValue RegisterClass(TCallInfo& c) {
-  // Linkage names to classes for attachMovie; kept on _global's hidden table.
+  // Linkage names to classes for attachMovie; kept on _global's hidden table. A class is
+  // a function; null takes the name's class away.
   TVm& vm = c.FVm;
+  if (c.FArgc < 2) return TValue(false);
+  TObject* cls = c.Arg(1).AsObject();
+  if (cls ? cls->FClass != TObjClass::Function : !c.Arg(1).IsNullish()) return TValue(false);
   TStr* key = vm.Str("__registeredClasses__");
   TValue table;
   if (!vm.TryGet(vm.FGlobal, key, 7, table) || !table.IsObject()) {
@@ -219,30 +223,41 @@ TValue SetPropFlags(TCallInfo& c) {
 // AsBroadcaster: listeners in an array on the object, messages to each in order.
 TValue BroadcasterInitialize(TCallInfo& c);
 
-TValue AddListener(TCallInfo& c) {
+// The listener list, made afresh when the object lost it.
+TArray* Listeners(TCallInfo& c) {
   TVm& vm = c.FVm;
+  TObject* self = c.ThisObject();
+  if (!self) return nullptr;
   TValue l = vm.GetMember(c.FThis, vm.A.listeners, c.FVersion);
-  TObject* a = l.AsObject();
-  if (!a || a->FClass != TObjClass::Array) return TValue(false);
-  auto& e = static_cast<TArray*>(a)->FElems;
-  for (auto& v : e)
-    if (TVm::StrictEquals(v, c.Arg(0))) return TValue(true);
-  e.push_back(c.Arg(0));
+  if (TObject* a = l.AsObject(); a && a->FClass == TObjClass::Array) return static_cast<TArray*>(a);
+  TArray* a = vm.NewArray();
+  vm.SetMember(self, vm.A.listeners, TValue(a), c.FVersion);
+  return a;
+}
+
+// Listeners match by ==, so undefined and null stand for each other.
+bool RemoveFrom(TCallInfo& c, TArray* a, const TValue& v) {
+  std::vector<TValue> e = ArrayValues(c.FVm, a, c.FVersion);
+  for (size_t i = 0; i < e.size(); ++i)
+    if (c.FVm.LooseEquals(e[i], v, c.FVersion)) {
+      e.erase(e.begin() + static_cast<long>(i));
+      ReplaceElements(c.FVm, a, std::move(e), c.FVersion);
+      return true;
+    }
+  return false;
+}
+
+TValue AddListener(TCallInfo& c) {
+  TArray* a = Listeners(c);
+  if (!a) return TValue(false);
+  RemoveFrom(c, a, c.Arg(0));
+  SetElement(c.FVm, a, ArrayLength(a), c.Arg(0), c.FVersion);
   return TValue(true);
 }
 
 TValue RemoveListener(TCallInfo& c) {
-  TVm& vm = c.FVm;
-  TValue l = vm.GetMember(c.FThis, vm.A.listeners, c.FVersion);
-  TObject* a = l.AsObject();
-  if (!a || a->FClass != TObjClass::Array) return TValue(false);
-  auto& e = static_cast<TArray*>(a)->FElems;
-  for (size_t i = 0; i < e.size(); ++i)
-    if (TVm::StrictEquals(e[i], c.Arg(0))) {
-      e.erase(e.begin() + static_cast<long>(i));
-      return TValue(true);
-    }
-  return TValue(false);
+  TArray* a = Listeners(c);
+  return TValue(a && RemoveFrom(c, a, c.Arg(0)));
 }
 
 TValue BroadcastMessage(TCallInfo& c) {
@@ -252,21 +267,32 @@ TValue BroadcastMessage(TCallInfo& c) {
   if (!a || a->FClass != TObjClass::Array || c.FArgc < 1) return TValue();
   TStr* event = vm.FHeap.Intern(vm.ToStr(c.Arg(0), c.FVersion));
   // A listener may add or remove listeners: message the ones present now.
-  std::vector<TValue> listeners = static_cast<TArray*>(a)->FElems;
+  std::vector<TValue> listeners = ArrayValues(vm, static_cast<TArray*>(a), c.FVersion);
+  TPinScope pins(vm);
+  for (auto& v : listeners) pins.Pin(v);
   for (auto& v : listeners) {
-    TValue fn = vm.GetMember(v, event, c.FVersion);
-    vm.Call(fn, v, c.FArgs + 1, c.FArgc - 1, c.FVersion);
+    // An empty message name calls the listener itself, as callMethod does.
+    if (event->Empty()) vm.Call(v, TValue(), c.FArgs + 1, c.FArgc - 1, c.FVersion);
+    else vm.Call(vm.GetMember(v, event, c.FVersion), v, c.FArgs + 1, c.FArgc - 1, c.FVersion);
   }
   return TValue(listeners.empty() ? false : true);
+}
+
+// Every broadcaster shares AsBroadcaster's own three functions.
+void CopyBroadcasterMethods(TVm& vm, TObject* o) {
+  TValue bc;
+  TObject* from = vm.TryGet(vm.FGlobal, vm.Str("AsBroadcaster"), 7, bc) ? bc.AsObject() : nullptr;
+  for (const char* name : {"addListener", "removeListener", "broadcastMessage"}) {
+    TProp* p = from ? from->FindOwn(vm.Str(name), false) : nullptr;
+    vm.DefineValue(o, name, p ? p->FValue : TValue());
+  }
 }
 
 TValue BroadcasterInitialize(TCallInfo& c) {
   TVm& vm = c.FVm;
   TObject* o = c.Arg(0).AsObject();
   if (!o) return TValue();
-  vm.DefineNative(o, "addListener", AddListener);
-  vm.DefineNative(o, "removeListener", RemoveListener);
-  vm.DefineNative(o, "broadcastMessage", BroadcastMessage);
+  CopyBroadcasterMethods(vm, o);
   vm.DefineValue(o, "_listeners", TValue(vm.NewArray()));
   return TValue();
 }
@@ -274,9 +300,7 @@ TValue BroadcasterInitialize(TCallInfo& c) {
 }  // namespace
 
 void MakeBroadcaster(TVm& vm, TObject* o) {
-  vm.DefineNative(o, "addListener", AddListener);
-  vm.DefineNative(o, "removeListener", RemoveListener);
-  vm.DefineNative(o, "broadcastMessage", BroadcastMessage);
+  CopyBroadcasterMethods(vm, o);
   vm.DefineValue(o, "_listeners", TValue(vm.NewArray()));
 }
 
