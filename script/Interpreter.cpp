@@ -142,6 +142,10 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
 // Splits "target:var", "a.b.var" or "/a/b:var"; answers false for a plain name.
 static bool SplitPath(std::u16string_view t, std::u16string_view& target, std::u16string_view& var) {
   size_t colon = t.rfind(u':');
+  // "o:c.f" is f of o:c: the last separator of either kind ends the target.
+  if (size_t dot = t.rfind(u'.'); colon != std::u16string_view::npos && dot != std::u16string_view::npos &&
+                                  dot > colon && t[dot - 1] != '.')
+    colon = std::u16string_view::npos;
   if (colon != std::u16string_view::npos) {
     target = t.substr(0, colon);
     var = t.substr(colon + 1);
@@ -1045,6 +1049,13 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       }
       case aDelete2: {
         TStr* name = FHeap.Intern(ToStr(pop(), ver));
+        // A path names the variable of the object it leads to.
+        std::u16string_view target, var;
+        if (name->FIsPath && SplitPath(name->Text(), target, var)) {
+          TObject* o = ResolveTarget(fr, target);
+          Push(TValue(o && !var.empty() ? DeleteMember(o, FHeap.Intern(var), ver) : false));
+          break;
+        }
         bool done = false;
         for (size_t i = fr.FWith.size(); i-- > 0 && !done;)
           if (HasOwn(fr.FWith[i], name, ver)) { done = true; Push(TValue(DeleteMember(fr.FWith[i], name, ver))); }
