@@ -70,7 +70,41 @@ bool HasNamed(TVm& vm, TObject* o, TStr* atom, int version) {
   return false;
 }
 
+// The innermost scope object when a plain name resolves nowhere before it.
+inline TObject* InnermostScope(const TFrame& fr) {
+  if (!fr.FWith.empty() || fr.FActivation || !fr.FScope || fr.FScope->empty()) return nullptr;
+  TObject* o = fr.FScope->back();
+  return o == fr.FOrigTarget && fr.FTarget ? fr.FTarget : o;
+}
+
+// A name the scope chain answers from plain own properties: not a path, no leading '_'
+// (display properties, _root, _global, _levelN) and none of the frame's own names.
+bool CacheableName(const TVm& vm, TStr* name) {
+  if (name->FIsPath || name->Empty() || name->Text()[0] == '_') return false;
+  TStr* f = name->FFolded;
+  return f != vm.A.this_ && f != vm.A.arguments && f != vm.A.super_;
+}
+
 }  // namespace
+
+// GetVariable with the lookup remembered on the action: a loop that calls or reads the
+// same timeline variable finds its slot again without walking the scope chain.
+TValue TVm::GetVariableCached(TFrame& fr, TStr* name, const TInstr& in) {
+  TObject* o = InnermostScope(fr);
+  if (o && o == in.FCacheObj && in.FCacheSlot < o->FProps.size()) {
+    const TProp& p = o->FProps[in.FCacheSlot];
+    if (p.FName == name && !p.FGetter && !p.FSetter && PropVisible(p.FFlags, fr.FVersion)) return p.FValue;
+  }
+  TValue v = GetVariable(fr, name);
+  if (o && CacheableName(*this, name)) {
+    TProp* p = o->FindOwn(name, fr.FCi);
+    if (p && p->FName == name && !p->FGetter && !p->FSetter) {
+      in.FCacheObj = o;
+      in.FCacheSlot = static_cast<uint32_t>(p - o->FProps.data());
+    }
+  }
+  return v;
+}
 
 TObject* TVm::FindLevel(std::u16string_view name) {
   int n = 0;
@@ -564,6 +598,17 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     return first;
   };
 
+  // A variable lookup's remembered slot when it still holds (see GetVariableCached).
+  auto cachedVariable = [&](const TInstr& i, TStr* name) SCRIPT_INLINE -> const TValue* {
+    if (i.FCacheObj == nullptr || !fr.FWith.empty() || fr.FActivation || !fr.FScope || fr.FScope->empty())
+      return nullptr;
+    TObject* o = fr.FScope->back();
+    if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
+    if (o != i.FCacheObj || i.FCacheSlot >= o->FProps.size()) return nullptr;
+    const TProp& p = o->FProps[i.FCacheSlot];
+    return p.FName == name && !p.FGetter && !p.FSetter && PropVisible(p.FFlags, ver) ? &p.FValue : nullptr;
+  };
+
   uint32_t pc = begin;
   // Successors are cached on the actions, so a loop decodes and looks up nothing.
   const TInstr* cached = entry ? *entry : nullptr;
@@ -606,13 +651,12 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     return true;
   };
   for (;;) {
-    if (pc < begin || pc >= end) {
+    if (pc - begin >= end - begin) [[unlikely]] {  // outside [begin, end), in one compare
       if (pc == end) return TCompletion::Normal;
       jumpTo = pc;
       return TCompletion::JumpOut;
     }
-    if (++FExecuted > FBudget) Abort("a script ran too long and was ended");
-    if (FHeap.WantsCollect() && FInhibitGc == 0) [[unlikely]] Collect();
+    if (++FExecuted > FCheckAt) [[unlikely]] CheckAction();
     if (!cached) {
       cached = &code.At(pc);
       if (link) *const_cast<const TInstr**>(link) = cached;
@@ -767,16 +811,24 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
 
       // ---- SWF 4 stack, variables, control
       case aPush: {
-        for (uint32_t k = 0; k < in.FArg; ++k) {
-          const TPushItem& item = code.FPush[in.FData + k];
-          switch (item.FKind) {
-            case TPushItem::Literal: Push(item.FValue); break;
-            case TPushItem::Register: { TValue* r = reg(item.FIndex); Push(r ? *r : TValue()); break; }
+        // The stack pointer stays in a local for the whole list: nothing here reenters.
+        if (FSp + in.FArg > kStackSize) [[unlikely]] StackOverflow();
+        size_t sp = FSp;
+        const TPushItem* item = &code.FPush[in.FData];
+        for (uint32_t k = 0; k < in.FArg; ++k, ++item) {
+          switch (item->FKind) {
+            case TPushItem::Literal: stack[sp++] = item->FValue; break;
+            case TPushItem::Register: {
+              const TValue* r = reg(item->FIndex);
+              stack[sp++] = r ? *r : TValue();
+              break;
+            }
             case TPushItem::Constant:
-              Push(fr.FPool && item.FIndex < fr.FPool->size() ? TValue((*fr.FPool)[item.FIndex]) : TValue());
+              stack[sp++] = fr.FPool && item->FIndex < fr.FPool->size() ? TValue((*fr.FPool)[item->FIndex]) : TValue();
               break;
           }
         }
+        FSp = sp;
         break;
       }
       case aJump:
@@ -802,7 +854,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aGetVariable: {
         TValue n = pop();
         TStr* name = n.IsString() ? FHeap.Intern(n.FStr) : FHeap.Intern(ToStr(n, ver));
-        Push(GetVariable(fr, name));
+        const TValue* hit = cachedVariable(in, name);
+        Push(hit ? *hit : GetVariableCached(fr, name, in));
         break;
       }
       case aSetVariable: {
@@ -1182,7 +1235,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         TStr* name = nameV.IsString() ? FHeap.Intern(nameV.FStr) : FHeap.Intern(ToStr(nameV, ver));
         int argc = 0;
         size_t first = popArgs(argc);
-        TValue fn = GetVariable(fr, name);
+        const TValue* hit = cachedVariable(in, name);
+        TValue fn = hit ? *hit : GetVariableCached(fr, name, in);
         TValue thisv = TValue(TimelineOf(fr));
         TValue r = CallRooted(fn, thisv, stack + first, argc, ver);
         FSp = first;

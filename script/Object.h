@@ -31,7 +31,13 @@ enum : uint16_t {
   pfOnlySwf10Up = 0x4000,
 };
 bool PropVisibleSlow(uint16_t flags, int version);
-inline bool PropVisible(uint16_t flags, int version) {
+#if defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define SCRIPT_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define SCRIPT_HOT_INLINE inline
+#endif
+// Forced inline: the action loop is too large for the compiler to inline these itself.
+SCRIPT_HOT_INLINE bool PropVisible(uint16_t flags, int version) {
   constexpr uint16_t kVersionBits = pfOnlySwf6Up | pfIgnoreSwf6 | pfOnlySwf7Up | pfOnlySwf8Up | pfOnlySwf9Up | pfOnlySwf10Up;
   return (flags & kVersionBits) == 0 || PropVisibleSlow(flags, version);
 }
@@ -65,7 +71,19 @@ public:
   std::unique_ptr<std::vector<TWatch>> FWatches;
 
   // Own property by atom: exact match, or by the folded atom for SWF 6 and earlier.
-  TProp* FindOwn(TStr* atom, bool caseInsensitive);
+  // Small tables are scanned inline; larger ones have an index.
+  SCRIPT_HOT_INLINE TProp* FindOwn(TStr* atom, bool caseInsensitive) {
+    if (FIndex) return FindIndexed(atom, caseInsensitive);
+    if (caseInsensitive) {
+      TStr* folded = atom->FFolded;
+      for (auto& p : FProps)
+        if (p.FName->FFolded == folded) return &p;
+    } else {
+      for (auto& p : FProps)
+        if (p.FName == atom) return &p;
+    }
+    return nullptr;
+  }
   // Appends a property (the caller checked it is absent).
   TProp& AddProp(TStr* atom, const TValue& value, uint16_t flags = 0);
   bool RemoveOwn(TStr* atom, bool caseInsensitive);
@@ -76,6 +94,7 @@ public:
   virtual void Trace(TMarker& m);
 
 private:
+  TProp* FindIndexed(TStr* atom, bool caseInsensitive);
   void BuildIndex();
   std::unique_ptr<std::unordered_map<TStr*, uint32_t>> FIndex;  // folded atom -> slot
 };

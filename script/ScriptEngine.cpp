@@ -212,7 +212,7 @@ std::string TScriptEngine::CallFunction(std::string_view requestXml) {
   return result;
 }
 
-void TScriptEngine::SetBudget(uint64_t instructions) { FVm->FBudget = instructions; }
+void TScriptEngine::SetBudget(uint64_t instructions) { FVm->SetBudget(instructions); }
 
 size_t TScriptEngine::LiveObjects() const { return FVm->FHeap.LiveCells(); }
 

@@ -20,6 +20,7 @@ static const char* const kClipPropNames[] = {
 
 TVm::TVm(IScriptStage& stage) : FStage(stage), FStack(std::make_unique<TValue[]>(kStackSize)) {
   FHeap.FRootTracer = [this](TMarker& m) { Trace(m); };
+  FHeap.FDueHook = &FCheckAt;
   TGcInhibit hold(*this);
   auto& a = A;
   a.length = Str("length"); a.prototype = Str("prototype"); a.proto = Str("__proto__");
@@ -36,7 +37,10 @@ TVm::TVm(IScriptStage& stage) : FStage(stage), FStack(std::make_unique<TValue[]>
   InstallBuiltins();
 }
 
-TVm::~TVm() { FHeap.FRootTracer = nullptr; }
+TVm::~TVm() {
+  FHeap.FRootTracer = nullptr;
+  FHeap.FDueHook = nullptr;
+}
 
 void TVm::InstallBuiltins() {
   FObjectProto = NewObject(nullptr);
@@ -97,6 +101,12 @@ void TVm::Trace(TMarker& m) {
   for (auto& e : FExternalCallbacks) m.Mark(e.second);
   for (auto& v : FHostRoots) m.Mark(v);
   for (TActionCode* c : FHeap.FCodeRegistry->FCodes) c->Trace(m);
+}
+
+void TVm::CheckAction() {
+  if (FExecuted > FBudget) Abort("a script ran too long and was ended");
+  if (FHeap.WantsCollect() && FInhibitGc == 0) Collect();
+  FCheckAt = FHeap.WantsCollect() && FInhibitGc == 0 ? 0 : FBudget;
 }
 
 void TVm::Collect() {

@@ -147,6 +147,13 @@ public:
   static constexpr size_t kMaxStringLength = 1 << 24;
   static constexpr size_t kMaxLiveCells = 4 << 20;
   uint64_t FBudget = 10'000'000;
+  // The action loop's one test per action: the budget, or 0 once a collection is due.
+  uint64_t FCheckAt = 10'000'000;
+  void SetBudget(uint64_t budget) {
+    FBudget = budget;
+    FCheckAt = FHeap.WantsCollect() ? 0 : budget;
+  }
+  void CheckAction();
   uint64_t FExecuted = 0;
 
   std::unordered_map<IScriptClip*, TClipObject*> FClipObjects;
@@ -239,11 +246,12 @@ public:
 
   // Variables by name through a frame's scope chain (paths included).
   TValue GetVariable(TFrame& fr, TStr* name);
+  TValue GetVariableCached(TFrame& fr, TStr* name, const TInstr& in);
   void SetVariable(TFrame& fr, TStr* name, const TValue& v);
   TObject* ResolveTarget(TFrame& fr, std::u16string_view path);
   TObject* FindLevel(std::u16string_view name);
 
-  void Push(const TValue& v) {
+  SCRIPT_HOT_INLINE void Push(const TValue& v) {
     if (FSp >= kStackSize) [[unlikely]] StackOverflow();
     FStack[FSp++] = v;
   }
@@ -259,7 +267,10 @@ private:
 struct TGcInhibit {
   TVm& FVm;
   explicit TGcInhibit(TVm& vm) : FVm(vm) { ++FVm.FInhibitGc; }
-  ~TGcInhibit() { --FVm.FInhibitGc; }
+  ~TGcInhibit() {
+    // A collection put off while held waits for the next action.
+    if (--FVm.FInhibitGc == 0 && FVm.FHeap.WantsCollect()) FVm.FCheckAt = 0;
+  }
 };
 struct TPinScope {
   TVm& FVm;
