@@ -61,6 +61,7 @@ void TVm::InstallBuiltins() {
   InstallGeomBuiltins(*this);
   InstallColorBuiltins(*this);
   InstallSharedObjectBuiltins(*this);
+  InstallNativeTable(*this);
 }
 
 void TVm::Trace(TMarker& m) {

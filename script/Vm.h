@@ -295,6 +295,7 @@ void InstallLoadVarsBuiltins(TVm& vm);
 void InstallGeomBuiltins(TVm& vm);
 void InstallColorBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
+void InstallNativeTable(TVm& vm);
 
 // Helpers shared by built-ins.
 void MakeBroadcaster(TVm& vm, TObject* o);
