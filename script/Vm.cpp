@@ -484,8 +484,14 @@ static constexpr int kMaxChain = 256;
 bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue* thisv) {
   bool ci = version <= 6;
   if (atom == A.proto || (ci && atom->FFolded == A.proto)) {
-    out = TValue(o->FProto);
-    return o->FProto != nullptr;
+    TObject* proto = o->FProto;
+    // super stands for the prototype above its holder: its __proto__ is one further up.
+    if (o->FClass == TObjClass::Super) {
+      auto* s = static_cast<TSuperObject*>(o);
+      proto = s->FBase && s->FBase->FProto ? s->FBase->FProto->FProto : nullptr;
+    }
+    out = TValue(proto);
+    return proto != nullptr;
   }
   switch (o->FClass) {
     case TObjClass::Array: {
@@ -584,7 +590,8 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
     TProp* p = cur->FindOwn(atom, ci);
     if (p && PropVisible(p->FFlags, version)) {
       if (p->FGetter || p->FSetter) {
-        out = p->FGetter ? Call(TValue(p->FGetter), thisv ? *thisv : TValue(o), nullptr, 0, version) : TValue();
+        // An accessor runs like a method of the object holding it: super starts above that.
+        out = p->FGetter ? Call(TValue(p->FGetter), thisv ? *thisv : TValue(o), nullptr, 0, version, cur) : TValue();
         return true;
       }
       out = p->FValue;
@@ -708,7 +715,7 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
         if (q->FSetter || q->FGetter) {
           if (q->FSetter) {
             TObject* setter = q->FSetter;
-            Call(TValue(setter), TValue(o), &v, 1, version);
+            Call(TValue(setter), TValue(o), &v, 1, version, cur);
           }
           return;
         }
@@ -738,7 +745,7 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
   if (p) {
     if (p->FSetter) {
       TObject* setter = p->FSetter;
-      Call(TValue(setter), TValue(o), &v, 1, version);
+      Call(TValue(setter), TValue(o), &v, 1, version, o);
       return;
     }
     if (p->FGetter) return;
