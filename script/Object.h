@@ -29,6 +29,8 @@ enum : uint16_t {
   pfOnlySwf8Up = 0x1000,
   pfOnlySwf9Up = 0x2000,
   pfOnlySwf10Up = 0x4000,
+  // Not a flag of the player's: set while one of the property's accessors runs.
+  pfAccessorBusy = 0x8000,
 };
 bool PropVisibleSlow(uint16_t flags, int version);
 #if defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)

@@ -481,6 +481,29 @@ TStr* TVm::KeyAtom(const TValue& key, int version) {
 
 static constexpr int kMaxChain = 256;
 
+TAccessorBusy::TAccessorBusy(TVm& vm, TObject* o, TStr* atom, bool ci, bool on)
+    : FObj(on ? o : nullptr), FAtom(atom), FCi(ci) {
+  (void)vm;
+  if (FObj)
+    if (TProp* p = FObj->FindOwn(FAtom, FCi)) p->FFlags |= pfAccessorBusy;
+}
+
+TAccessorBusy::~TAccessorBusy() {
+  // Found again: the accessor may have added properties and moved the table.
+  if (FObj)
+    if (TProp* p = FObj->FindOwn(FAtom, FCi)) p->FFlags &= static_cast<uint16_t>(~pfAccessorBusy);
+}
+
+TValue TVm::CallGetter(TObject* owner, TProp* p, const TValue& thisv, TObject* holder, TStr* atom, int version) {
+  if (version <= 6) {
+    if (p->FFlags & pfAccessorBusy) return p->FValue;
+    TAccessorBusy busy(*this, owner, p->FName, false, true);
+    return Call(TValue(p->FGetter), thisv, nullptr, 0, version, holder);
+  }
+  (void)atom;
+  return Call(TValue(p->FGetter), thisv, nullptr, 0, version, holder);
+}
+
 bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue* thisv) {
   bool ci = version <= 6;
   if (atom == A.proto || (ci && atom->FFolded == A.proto)) {
@@ -553,7 +576,7 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
       if (TProp* p = o->FindOwn(atom, ci)) {
         if (!PropVisible(p->FFlags, version)) break;
         if (p->FGetter) {
-          out = Call(TValue(p->FGetter), thisv ? *thisv : TValue(o), nullptr, 0, version);
+          out = CallGetter(o, p, thisv ? *thisv : TValue(o), o, atom, version);
           return true;
         }
         out = p->FValue;
@@ -591,7 +614,7 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
     if (p && PropVisible(p->FFlags, version)) {
       if (p->FGetter || p->FSetter) {
         // An accessor runs like a method of the object holding it: super starts above that.
-        out = p->FGetter ? Call(TValue(p->FGetter), thisv ? *thisv : TValue(o), nullptr, 0, version, cur) : TValue();
+        out = p->FGetter ? CallGetter(cur, p, thisv ? *thisv : TValue(o), cur, atom, version) : TValue();
         return true;
       }
       out = p->FValue;
@@ -706,29 +729,27 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
   }
   TValue v = value;
   TProp* p = o->FindOwn(atom, ci);
-  if (!p || !PropVisible(p->FFlags, version)) {
-    // A setter defined up the prototype chain takes the assignment.
+  if (p && !PropVisible(p->FFlags, version)) p = nullptr;
+  // Without an own property, the nearest one up the chain: an accessor there takes the
+  // assignment, and a watcher sees its stored value as the old one.
+  TObject* holder = nullptr;
+  TProp* q = nullptr;
+  if (!p) {
     int depth = 0;
     for (TObject* cur = o->FProto; cur && depth < kMaxChain; cur = cur->FProto, ++depth) {
-      TProp* q = cur->FindOwn(atom, ci);
-      if (q && PropVisible(q->FFlags, version)) {
-        if (q->FSetter || q->FGetter) {
-          if (q->FSetter) {
-            TObject* setter = q->FSetter;
-            Call(TValue(setter), TValue(o), &v, 1, version, cur);
-          }
-          return;
-        }
+      TProp* found = cur->FindOwn(atom, ci);
+      if (found && PropVisible(found->FFlags, version)) {
+        holder = cur;
+        q = found;
         break;
       }
     }
-    p = nullptr;
   }
   if (p && (p->FFlags & pfReadOnly)) return;
   if (auto* w = o->FindWatch(atom, ci)) {
     if (w->FCallback) {
       TObject* cb = w->FCallback;
-      TValue args[4] = {TValue(atom), p ? p->FValue : TValue(), v, w->FUserData};
+      TValue args[4] = {TValue(atom), p ? p->FValue : q ? q->FValue : TValue(), v, w->FUserData};
       // The watcher is off while it runs, so a watcher that assigns its own property ends.
       w->FCallback = nullptr;
       struct TRestore {
@@ -737,19 +758,45 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
       } restore{*this, o, atom, cb, ci};
       TPinScope pins(*this);
       pins.Pin(TValue(cb));
-      v = Call(TValue(cb), TValue(o), args, 4, version);
+      try {
+        // Up to SWF 6 the property's accessors rest while its watcher runs.
+        TAccessorBusy busy(*this, o, atom, ci, version <= 6 && p && (p->FGetter || p->FSetter));
+        v = Call(TValue(cb), TValue(o), args, 4, version);
+      } catch (TScriptThrow&) {
+        // A watcher that throws leaves a plain property undefined.
+        TProp* own = o->FindOwn(atom, ci);
+        if (!own) o->AddProp(atom, TValue());
+        else if (!own->FGetter && !own->FSetter && !(own->FFlags & pfReadOnly)) own->FValue = TValue();
+        throw;
+      }
       p = o->FindOwn(atom, ci);
+      if (p && !PropVisible(p->FFlags, version)) p = nullptr;
       if (p && (p->FFlags & pfReadOnly)) return;
+      if (p) q = nullptr;
+      else if (q && holder) {
+        q = holder->FindOwn(atom, ci);
+        if (q && !PropVisible(q->FFlags, version)) q = nullptr;
+      }
     }
   }
-  if (p) {
-    if (p->FSetter) {
-      TObject* setter = p->FSetter;
-      Call(TValue(setter), TValue(o), &v, 1, version, o);
-      return;
+  if (p && (p->FSetter || p->FGetter)) {
+    if (!p->FSetter) return;
+    // Up to SWF 6 an accessor's own property is plain while one of its accessors runs:
+    // the store is kept and a nested assignment to it is dropped.
+    if (version <= 6) {
+      if (p->FFlags & pfAccessorBusy) return;
+      p->FValue = v;
     }
-    if (p->FGetter) return;
+    TAccessorBusy busy(*this, o, atom, ci, version <= 6);
+    Call(TValue(p->FSetter), TValue(o), &v, 1, version, o);
+    return;
+  }
+  if (p) {
     p->FValue = v;
+    return;
+  }
+  if (q && (q->FSetter || q->FGetter)) {
+    if (q->FSetter) Call(TValue(q->FSetter), TValue(o), &v, 1, version, holder);
     return;
   }
   o->AddProp(atom, v);

@@ -192,6 +192,8 @@ public:
   TValue GetMemberKey(const TValue& obj, const TValue& key, int version);
   // Answers whether the name was found (own or inherited); out gets its value.
   bool TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue* thisv = nullptr);
+  // A getter found on owner; up to SWF 6 a getter already running answers the stored value.
+  TValue CallGetter(TObject* owner, TProp* p, const TValue& thisv, TObject* holder, TStr* atom, int version);
   void SetMember(TObject* o, TStr* atom, const TValue& v, int version);
   void SetMemberKey(TObject* o, const TValue& key, const TValue& v, int version);
   bool DeleteMember(TObject* o, TStr* atom, int version);
@@ -261,6 +263,17 @@ public:
 
 private:
   void InstallBuiltins();
+};
+
+// Marks a property while one of its accessors runs (SWF 6 and earlier).
+struct TAccessorBusy {
+  TAccessorBusy(TVm& vm, TObject* o, TStr* atom, bool ci, bool on);
+  ~TAccessorBusy();
+  TAccessorBusy(const TAccessorBusy&) = delete;
+  TAccessorBusy& operator=(const TAccessorBusy&) = delete;
+  TObject* FObj;
+  TStr* FAtom;
+  bool FCi;
 };
 
 // RAII holders for the counters that must come back on every path, throws included.
