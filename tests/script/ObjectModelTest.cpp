@@ -171,3 +171,112 @@ TEST(ObjectModel, FramesRegistersAndThis) {
       )", {"true", "undefined"}},
   });
 }
+
+TEST(ObjectModel, AccessorsAndWatchers) {
+  // o.p = "b" with a setter that assigns o.p = "f" and a getter that answers o.p.
+  const char* kSelfAssigning = R"(
+    push "o", 0
+    initobject
+    setvariable
+    function set(v) {
+      push "set " , "v"
+      getvariable
+      add2
+      trace
+      push "o"
+      getvariable
+      push "p", "f"
+      setmember
+    }
+    function get() {
+      push "o"
+      getvariable
+      push "p"
+      getmember
+      return
+    }
+    push "set"
+    getvariable
+    push "get"
+    getvariable
+    push "p", 3, "o"
+    getvariable
+    push "addProperty"
+    callmethod
+    pop
+    push "o"
+    getvariable
+    push "p", "b"
+    setmember
+    push "o"
+    getvariable
+    push "p"
+    getmember
+    trace
+  )";
+  RunCases({
+      {"up to SWF 6 a nested store is dropped and a nested read is plain", 6, kSelfAssigning, {"set b", "b"}},
+      {"a watcher sees an inherited value as the old one", 7, R"(
+        push "base", "x", 3, 1
+        initobject
+        setvariable
+        push "o", "__proto__", "base"
+        getvariable
+        push 1
+        initobject
+        setvariable
+        function w(name, oldv, newv) {
+          push "oldv"
+          getvariable
+          trace
+          push "newv"
+          getvariable
+          return
+        }
+        push 0, "w"
+        getvariable
+        push "x", 3, "o"
+        getvariable
+        push "watch"
+        callmethod
+        pop
+        push "o"
+        getvariable
+        push "x", 4
+        setmember
+        push "o"
+        getvariable
+        push "x"
+        getmember
+        trace
+      )", {"3", "4"}},
+      {"a watcher that throws leaves the property undefined", 7, R"(
+        push "o", "x", 1, 1
+        initobject
+        setvariable
+        function w() {
+          push "no"
+          throw
+        }
+        push 0, "w"
+        getvariable
+        push "x", 3, "o"
+        getvariable
+        push "watch"
+        callmethod
+        pop
+        try e {
+          push "o"
+          getvariable
+          push "x", 2
+          setmember
+        } catch {
+        }
+        push "o"
+        getvariable
+        push "x"
+        getmember
+        trace
+      )", {"undefined"}},
+  });
+}
