@@ -1260,7 +1260,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           if (obj.IsObject() && obj.FObj->FClass == TObjClass::Super) {
             auto* s = static_cast<TSuperObject*>(obj.FObj);
             self = TValue(s->FThis);
-            start = s->FBase ? s->FBase->FProto : nullptr;
+            TObject* holder = s->Holder();
+            start = holder ? holder->FProto : nullptr;
           }
           TValue fn;
           if (start) TryGet(start, name, ver, fn, &self);

@@ -166,9 +166,25 @@ public:
 // `super` inside a method: members from above the holder, `this` kept.
 class TSuperObject final : public TObject {
 public:
-  TSuperObject(TObject* thisObj, TObject* base) : TObject(TObjClass::Super, nullptr), FThis(thisObj), FBase(base) {}
+  // The holder is kept as its distance up this's prototype chain when it lies on it:
+  // a method that changes this.__proto__ moves super with it, as in the player.
+  TSuperObject(TObject* thisObj, TObject* base) : TObject(TObjClass::Super, nullptr), FThis(thisObj), FBase(base) {
+    int depth = 0;
+    for (TObject* p = thisObj; p && depth < 256; p = p->FProto, ++depth)
+      if (p == base) {
+        FDepth = depth;
+        break;
+      }
+  }
   TObject* FThis;
   TObject* FBase;
+  int FDepth = -1;
+  TObject* Holder() const {
+    if (FDepth < 0) return FBase;
+    TObject* p = FThis;
+    for (int i = 0; i < FDepth && p; ++i) p = p->FProto;
+    return p;
+  }
   void Trace(TMarker& m) override;
 };
 

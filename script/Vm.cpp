@@ -511,7 +511,8 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
     // super stands for the prototype above its holder: its __proto__ is one further up.
     if (o->FClass == TObjClass::Super) {
       auto* s = static_cast<TSuperObject*>(o);
-      proto = s->FBase && s->FBase->FProto ? s->FBase->FProto->FProto : nullptr;
+      TObject* holder = s->Holder();
+      proto = holder && holder->FProto ? holder->FProto->FProto : nullptr;
     }
     out = TValue(proto);
     return proto != nullptr;
@@ -591,7 +592,8 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
     case TObjClass::Super: {
       auto* s = static_cast<TSuperObject*>(o);
       TValue self(s->FThis);
-      return s->FBase && s->FBase->FProto ? TryGet(s->FBase->FProto, atom, version, out, &self) : false;
+      TObject* holder = s->Holder();
+      return holder && holder->FProto ? TryGet(holder->FProto, atom, version, out, &self) : false;
     }
     default: break;
   }
@@ -876,11 +878,18 @@ TValue TVm::CallRooted(const TValue& fn, const TValue& thisv, const TValue* args
     // super(...): the constructor above the holder, on the same `this`.
     auto* s = static_cast<TSuperObject*>(fo);
     TValue ctor;
-    if (!s->FBase || !TryGet(s->FBase, A.ctor2, version, ctor)) return TValue();
+    TObject* holder = s->Holder();
+    if (!holder || !TryGet(holder, A.ctor2, version, ctor)) return TValue();
     TObject* base = nullptr;
     if (TObject* c = ctor.AsObject()) {
       TValue pv;
       if (TryGet(c, A.prototype, version, pv)) base = pv.AsObject();
+      // A built-in class called through super() builds on the subclass's object.
+      if (c->FClass == TObjClass::Function && static_cast<TFunction*>(c)->FNative && s->FThis) {
+        TGcInhibit hold(*this);
+        TCallInfo call{*this, TValue(s->FThis), args, argc, version, static_cast<TFunction*>(c), true};
+        return static_cast<TFunction*>(c)->FNative(call);
+      }
     }
     return CallRooted(ctor, TValue(s->FThis), args, argc, version, base);
   }
