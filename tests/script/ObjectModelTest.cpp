@@ -280,3 +280,31 @@ TEST(ObjectModel, AccessorsAndWatchers) {
       )", {"undefined"}},
   });
 }
+
+TEST(ObjectModel, SuperFollowsThisAndBuildsBuiltIns) {
+  RunCases({
+      // Sub(v) gives itself a new prototype whose constructor is Number, then calls
+      // super(v) through the preloaded super register: the object becomes a Number.
+      {"super() into Number after this.__proto__ changed", 7, R"(
+        function2 Sub(3:v) regs=4 flags=0x1900 {
+          push r:1, "__proto__", "__proto__", "Number"
+          getvariable
+          push "prototype"
+          getmember
+          push "__constructor__", "Number"
+          getvariable
+          push 2
+          initobject
+          setmember
+          push r:3, 1, r:2, undefined
+          callmethod
+          pop
+        }
+        push 7, 1, "Sub"
+        newobject
+        push 1
+        add2
+        trace
+      )", {"8"}},
+  });
+}
