@@ -814,7 +814,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         // The stack pointer stays in a local for the whole list: nothing here reenters.
         if (FSp + in.FArg > kStackSize) [[unlikely]] StackOverflow();
         size_t sp = FSp;
-        const TPushItem* item = &code.FPush[in.FData];
+        const TPushItem* item = code.FPush.data() + in.FData;
         for (uint32_t k = 0; k < in.FArg; ++k, ++item) {
           switch (item->FKind) {
             case TPushItem::Literal: stack[sp++] = item->FValue; break;
