@@ -92,6 +92,10 @@ struct TInstr {
   // The decoded actions at FNext and at the branch target, once execution went there.
   mutable const TInstr* FNextInstr = nullptr;
   mutable const TInstr* FTargetInstr = nullptr;
+  // Variable lookups: the scope object and property slot the name was last found in.
+  // Only compared with a live scope object before it is followed.
+  mutable const void* FCacheObj = nullptr;
+  mutable uint32_t FCacheSlot = 0;
 };
 
 struct TCodeRegistry {

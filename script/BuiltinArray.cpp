@@ -1,4 +1,5 @@
 // Array and its methods, sort and sortOn with every flag.
+#include "script/ArrayModel.h"
 #include "script/Vm.h"
 
 #include <algorithm>
@@ -31,11 +32,8 @@ void CheckLength(TVm& vm, size_t n) {
 TValue ArrayCtor(TCallInfo& c) {
   TArray* a = c.FVm.NewArray();
   if (c.FArgc == 1 && c.Arg(0).IsNumber()) {
-    double n = c.Arg(0).FNum;
-    if (n >= 0 && n == std::trunc(n)) {
-      CheckLength(c.FVm, static_cast<size_t>(std::min(n, 1e12)));
-      a->FElems.resize(static_cast<size_t>(n));
-    }
+    // The player keeps the length as a 32-bit integer: new Array(-1) has length -1.
+    SetArrayLength(c.FVm, a, ToInt32(c.Arg(0).FNum));
   } else {
     a->FElems.assign(c.FArgs, c.FArgs + c.FArgc);
   }
@@ -45,83 +43,135 @@ TValue ArrayCtor(TCallInfo& c) {
 TValue Push(TCallInfo& c) {
   TArray* a = ThisArray(c);
   if (!a) return TValue();
-  CheckLength(c.FVm, a->FElems.size() + static_cast<size_t>(c.FArgc));
-  a->FElems.insert(a->FElems.end(), c.FArgs, c.FArgs + c.FArgc);
-  return TValue(static_cast<double>(a->FElems.size()));
+  TVm& vm = c.FVm;
+  const int64_t len = ArrayLength(a);
+  if (!a->FSparse) CheckLength(vm, a->FElems.size() + static_cast<size_t>(c.FArgc));
+  for (int i = 0; i < c.FArgc; ++i) SetElement(vm, a, len + i, c.FArgs[i], c.FVersion);
+  if (a->FSparse) SetArrayLength(vm, a, static_cast<int32_t>(static_cast<uint32_t>(len + c.FArgc)));
+  return TValue(static_cast<double>(ArrayLength(a)));
 }
 
 TValue Pop(TCallInfo& c) {
   TArray* a = ThisArray(c);
-  if (!a || a->FElems.empty()) return TValue();
-  TValue v = a->FElems.back();
-  a->FElems.pop_back();
+  if (!a) return TValue();
+  const int32_t len = ArrayLength(a);
+  if (len <= 0) return TValue();
+  TValue v = GetElement(c.FVm, a, len - 1, c.FVersion);
+  DeleteElement(c.FVm, a, len - 1, c.FVersion);
+  SetArrayLength(c.FVm, a, len - 1);
   return v;
 }
 
+// shift and unshift take every element out and put them back in their new places, the
+// way the player does: elements that may not be deleted stay, the others come back as
+// new properties (holes as undefined), which decides the later enumeration order.
 TValue Shift(TCallInfo& c) {
   TArray* a = ThisArray(c);
-  if (!a || a->FElems.empty()) return TValue();
-  TValue v = a->FElems.front();
-  c.FVm.Charge(a->FElems.size() / 16);
-  a->FElems.erase(a->FElems.begin());
-  return v;
+  if (!a) return TValue();
+  TVm& vm = c.FVm;
+  const int32_t len = ArrayLength(a);
+  if (len <= 0) return TValue();
+  if (!a->FSparse && !HasEnumerableProps(a)) {
+    TValue v = IsArrayHole(a->FElems.front()) ? GetElement(vm, a, 0, c.FVersion) : a->FElems.front();
+    vm.Charge(a->FElems.size() / 16);
+    a->FElems.erase(a->FElems.begin());
+    for (auto& e : a->FElems)
+      if (IsArrayHole(e)) e = TValue();
+    a->FFilled = static_cast<uint32_t>(a->FElems.size());
+    return v;
+  }
+  TValue first = GetElement(vm, a, 0, c.FVersion);
+  std::vector<TValue> rest;
+  for (int32_t i = 1; i < len; ++i, vm.Charge(1)) rest.push_back(GetElement(vm, a, i, c.FVersion));
+  TPinScope pins(vm);
+  pins.Pin(first);
+  for (auto& v : rest) pins.Pin(v);
+  for (int32_t i = 0; i < len; ++i, vm.Charge(1)) DeleteElement(vm, a, i, c.FVersion);
+  for (size_t i = 0; i < rest.size(); ++i) SetElement(vm, a, static_cast<int64_t>(i), rest[i], c.FVersion);
+  SetArrayLength(vm, a, len - 1);
+  return first;
 }
 
 TValue Unshift(TCallInfo& c) {
   TArray* a = ThisArray(c);
   if (!a) return TValue();
-  CheckLength(c.FVm, a->FElems.size() + static_cast<size_t>(c.FArgc));
-  a->FElems.insert(a->FElems.begin(), c.FArgs, c.FArgs + c.FArgc);
-  return TValue(static_cast<double>(a->FElems.size()));
+  TVm& vm = c.FVm;
+  const int32_t len = std::max<int32_t>(ArrayLength(a), 0);
+  if (!a->FSparse) CheckLength(vm, a->FElems.size() + static_cast<size_t>(c.FArgc));
+  std::vector<TValue> old;
+  for (int32_t i = 0; i < len; ++i, vm.Charge(1)) old.push_back(GetElement(vm, a, i, c.FVersion));
+  TPinScope pins(vm);
+  for (auto& v : old) pins.Pin(v);
+  for (int32_t i = 0; i < len; ++i, vm.Charge(1)) DeleteElement(vm, a, i, c.FVersion);
+  for (int32_t i = len; i-- > 0;) SetElement(vm, a, static_cast<int64_t>(i) + c.FArgc, old[static_cast<size_t>(i)], c.FVersion);
+  for (int i = 0; i < c.FArgc; ++i) SetElement(vm, a, i, c.FArgs[i], c.FVersion);
+  SetArrayLength(vm, a, static_cast<int32_t>(static_cast<uint32_t>(len + c.FArgc)));
+  return TValue(static_cast<double>(ArrayLength(a)));
+}
+
+// Holes read through the prototype chain, as any absent element does.
+std::vector<TValue> ReadValues(TVm& vm, TArray* a, int version) {
+  std::vector<TValue> v = ArrayValues(vm, a, version);
+  for (size_t i = 0; i < v.size(); ++i)
+    if (IsArrayHole(v[i])) v[i] = GetElement(vm, a, static_cast<int64_t>(i), version);
+  return v;
 }
 
 TValue Slice(TCallInfo& c) {
   TArray* a = ThisArray(c);
   TArray* r = c.FVm.NewArray();
   if (!a) return TValue(r);
-  c.FVm.Charge(a->FElems.size() / 16);
-  double len = static_cast<double>(a->FElems.size());
+  std::vector<TValue> elems = ReadValues(c.FVm, a, c.FVersion);
+  c.FVm.Charge(elems.size() / 16);
+  double len = static_cast<double>(elems.size());
   size_t start = static_cast<size_t>(IndexArg(c, 0, len, 0)), end = static_cast<size_t>(IndexArg(c, 1, len, len));
-  if (start < end) r->FElems.assign(a->FElems.begin() + static_cast<long>(start), a->FElems.begin() + static_cast<long>(end));
+  if (start < end) r->FElems.assign(elems.begin() + static_cast<long>(start), elems.begin() + static_cast<long>(end));
   return TValue(r);
 }
 
 TValue Splice(TCallInfo& c) {
   TArray* a = ThisArray(c);
   if (!a || c.FArgc < 1) return TValue();
-  double len = static_cast<double>(a->FElems.size());
+  std::vector<TValue> elems = ArrayValues(c.FVm, a, c.FVersion);
+  double len = static_cast<double>(elems.size());
   size_t start = static_cast<size_t>(IndexArg(c, 0, len, 0));
-  size_t count = a->FElems.size() - start;
+  size_t count = elems.size() - start;
   if (c.FArgc > 1) {
     double d = ToInteger(c.FVm.ToNum(c.Arg(1), c.FVersion));
     if (d < 0) d = 0;
     count = static_cast<size_t>(std::min<double>(d, static_cast<double>(count)));
   }
-  c.FVm.Charge(a->FElems.size() / 16);
+  c.FVm.Charge(elems.size() / 16);
   TArray* removed = c.FVm.NewArray();
-  auto first = a->FElems.begin() + static_cast<long>(start);
+  auto first = elems.begin() + static_cast<long>(start);
   removed->FElems.assign(first, first + static_cast<long>(count));
-  a->FElems.erase(first, first + static_cast<long>(count));
+  for (auto& v : removed->FElems)
+    if (IsArrayHole(v)) v = TValue();
+  elems.erase(first, first + static_cast<long>(count));
   if (c.FArgc > 2) {
-    CheckLength(c.FVm, a->FElems.size() + static_cast<size_t>(c.FArgc - 2));
-    a->FElems.insert(a->FElems.begin() + static_cast<long>(start), c.FArgs + 2, c.FArgs + c.FArgc);
+    CheckLength(c.FVm, elems.size() + static_cast<size_t>(c.FArgc - 2));
+    elems.insert(elems.begin() + static_cast<long>(start), c.FArgs + 2, c.FArgs + c.FArgc);
   }
+  TPinScope pins(c.FVm);
+  pins.Pin(TValue(removed));
+  ReplaceElements(c.FVm, a, std::move(elems), c.FVersion);
   return TValue(removed);
 }
 
 TValue Concat(TCallInfo& c) {
   TArray* r = c.FVm.NewArray();
-  if (TArray* a = ThisArray(c)) r->FElems = a->FElems;
+  if (TArray* a = ThisArray(c)) r->FElems = ReadValues(c.FVm, a, c.FVersion);
   for (int i = 0; i < c.FArgc; ++i) {
     TObject* o = c.FArgs[i].AsObject();
     if (o && o->FClass == TObjClass::Array) {
-      auto& e = static_cast<TArray*>(o)->FElems;
+      std::vector<TValue> e = ReadValues(c.FVm, static_cast<TArray*>(o), c.FVersion);
       CheckLength(c.FVm, r->FElems.size() + e.size());
       r->FElems.insert(r->FElems.end(), e.begin(), e.end());
     } else {
       r->FElems.push_back(c.FArgs[i]);
     }
   }
+  r->FFilled = static_cast<uint32_t>(r->FElems.size());
   return TValue(r);
 }
 
@@ -140,8 +190,11 @@ TValue ToStringA(TCallInfo& c) {
 
 TValue Reverse(TCallInfo& c) {
   TArray* a = ThisArray(c);
-  if (a) c.FVm.Charge(a->FElems.size() / 16);
-  if (a) std::reverse(a->FElems.begin(), a->FElems.end());
+  if (!a) return c.FThis;
+  std::vector<TValue> elems = ArrayValues(c.FVm, a, c.FVersion);
+  c.FVm.Charge(elems.size() / 16);
+  std::reverse(elems.begin(), elems.end());
+  ReplaceElements(c.FVm, a, std::move(elems), c.FVersion);
   return c.FThis;
 }
 
@@ -182,8 +235,9 @@ int CompareByFlags(TVm& vm, const TValue& a, const TValue& b, int flags, int ver
 // Sorts the array's elements through a comparison; the flags decide the result form.
 TValue SortWith(TCallInfo& c, TArray* a, int flags, const std::function<int(const TValue&, const TValue&)>& cmp) {
   TVm& vm = c.FVm;
-  const std::vector<TValue> elems = a->FElems;
+  const std::vector<TValue> elems = ReadValues(vm, a, c.FVersion);
   TPinScope pins(vm);
+  for (auto& v : elems) pins.Pin(v);
   std::vector<size_t> order(elems.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   bool duplicate = false;
@@ -200,7 +254,9 @@ TValue SortWith(TCallInfo& c, TArray* a, int flags, const std::function<int(cons
     for (size_t i : order) r->FElems.push_back(TValue(static_cast<double>(i)));
     return TValue(r);
   }
-  for (size_t i = 0; i < order.size(); ++i) a->FElems[i] = elems[order[i]];
+  std::vector<TValue> sorted(order.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = elems[order[i]];
+  ReplaceElements(vm, a, std::move(sorted), c.FVersion);
   return TValue(a);
 }
 
@@ -269,12 +325,13 @@ std::u16string JoinArray(TVm& vm, TObject* o, std::u16string_view sep, int versi
   std::u16string out;
   std::vector<TValue> elems;
   if (o->FClass == TObjClass::Array) {
-    elems = static_cast<TArray*>(o)->FElems;
+    elems = ReadValues(vm, static_cast<TArray*>(o), version);
   } else {
+    // On an object that is not an array the player joins `length` undefined values.
     double n = vm.ToNum(vm.GetMember(TValue(o), vm.A.length, version), version);
     for (int i = 0; i < n && i < static_cast<int>(TVm::kMaxArrayLength); ++i) {
       vm.Charge(1);
-      elems.push_back(vm.GetMemberKey(TValue(o), TValue(i), version));
+      elems.push_back(TValue());
     }
   }
   TPinScope pins(vm);

@@ -1,4 +1,5 @@
 // Object, Function, Error and AsBroadcaster.
+#include "script/ArrayModel.h"
 #include "script/Vm.h"
 
 #include <cmath>
@@ -14,7 +15,8 @@ TValue ObjectCtor(TCallInfo& c) {
   if (v.IsObject()) return v;
   if (!v.IsNullish()) return TValue(c.FVm.ToObject(v));
   if (c.FConstruct) return c.FThis;
-  return TValue(c.FVm.NewObject());
+  // Called as a function with nothing to convert, Object answers a bare object.
+  return TValue(c.FVm.FHeap.New<TObject>(TObjClass::Object, nullptr));
 }
 
 TValue ObjectToString(TCallInfo& c) {
@@ -32,7 +34,11 @@ TValue ObjectValueOf(TCallInfo& c) {
 TValue HasOwnProperty(TCallInfo& c) {
   TObject* o = c.ThisObject();
   if (!o || c.FArgc < 1) return TValue(false);
-  return TValue(c.FVm.HasOwn(o, NameArg(c, 0), c.FVersion));
+  TStr* n = NameArg(c, 0);
+  if (n->Empty()) return TValue(false);
+  // The prototype link counts as an own property of whatever has one.
+  if (n == c.FVm.A.proto || (c.FVersion <= 6 && n->FFolded == c.FVm.A.proto)) return TValue(o->FProto != nullptr);
+  return TValue(c.FVm.HasOwn(o, n, c.FVersion));
 }
 
 TValue IsPrototypeOf(TCallInfo& c) {
@@ -49,8 +55,10 @@ TValue PropertyIsEnumerable(TCallInfo& c) {
   TObject* o = c.ThisObject();
   if (!o) return TValue(false);
   TStr* n = NameArg(c, 0);
-  if (o->FClass == TObjClass::Array && n->FIndex >= 0)
-    return TValue(static_cast<size_t>(n->FIndex) < static_cast<TArray*>(o)->FElems.size());
+  if (o->FClass == TObjClass::Array && n->FIndex >= 0 && !static_cast<TArray*>(o)->FSparse) {
+    auto& e = static_cast<TArray*>(o)->FElems;
+    return TValue(static_cast<size_t>(n->FIndex) < e.size() && !IsArrayHole(e[static_cast<size_t>(n->FIndex)]));
+  }
   TProp* p = o->FindOwn(n, c.FVersion <= 6);
   return TValue(p && !(p->FFlags & pfDontEnum));
 }
@@ -65,11 +73,13 @@ TValue AddProperty(TCallInfo& c) {
   TObject* setter = setterV.AsObject();
   if (setter && setter->FClass != TObjClass::Function) return TValue(false);
   if (!setter && !setterV.IsNullish()) return TValue(false);
+  int32_t index;
+  if (o->FClass == TObjClass::Array && ArrayIndexName(n, index)) MakeSparse(c.FVm, static_cast<TArray*>(o));
   TProp* p = o->FindOwn(n, c.FVersion <= 6);
+  // A property that becomes virtual keeps its stored value: a watcher sees it as the old one.
   if (!p) p = &o->AddProp(n, TValue());
   p->FGetter = getter;
   p->FSetter = setter;
-  p->FValue = TValue();
   return TValue(true);
 }
 
@@ -78,6 +88,8 @@ TValue Watch(TCallInfo& c) {
   TObject* cb = c.Arg(1).AsObject();
   if (!o || !cb || cb->FClass != TObjClass::Function) return TValue(false);
   TStr* n = NameArg(c, 0);
+  // A watched array element is an ordinary property: the watcher sees every store.
+  if (o->FClass == TObjClass::Array) MakeSparse(c.FVm, static_cast<TArray*>(o));
   if (auto* w = o->FindWatch(n, c.FVersion <= 6)) {
     w->FCallback = cb;
     w->FUserData = c.Arg(2);
@@ -102,8 +114,12 @@ TValue Unwatch(TCallInfo& c) {
 }
 
 TValue RegisterClass(TCallInfo& c) {
-  // Linkage names to classes for attachMovie; kept on _global's hidden table.
+  // Linkage names to classes for attachMovie; kept on _global's hidden table. A class is
+  // a function; null takes the name's class away.
   TVm& vm = c.FVm;
+  if (c.FArgc < 2) return TValue(false);
+  TObject* cls = c.Arg(1).AsObject();
+  if (cls ? cls->FClass != TObjClass::Function : !c.Arg(1).IsNullish()) return TValue(false);
   TStr* key = vm.Str("__registeredClasses__");
   TValue table;
   if (!vm.TryGet(vm.FGlobal, key, 7, table) || !table.IsObject()) {
@@ -114,7 +130,10 @@ TValue RegisterClass(TCallInfo& c) {
   return TValue(true);
 }
 
-TValue FunctionCtor(TCallInfo& c) { return c.FArgc > 0 ? c.Arg(0) : TValue(c.FVm.NewObject()); }
+// Function(x) answers x; Function() a bare object that inherits nothing.
+TValue FunctionCtor(TCallInfo& c) {
+  return c.FArgc > 0 ? c.Arg(0) : TValue(c.FVm.FHeap.New<TObject>(TObjClass::Object, nullptr));
+}
 
 TValue FunctionCall(TCallInfo& c) {
   TValue self = c.Arg(0);
@@ -128,7 +147,10 @@ TValue FunctionApply(TCallInfo& c) {
   std::vector<TValue> args;
   if (list) {
     if (list->FClass == TObjClass::Array) {
-      args = static_cast<TArray*>(list)->FElems;
+      auto* a = static_cast<TArray*>(list);
+      args = ArrayValues(c.FVm, a, c.FVersion);
+      for (size_t i = 0; i < args.size(); ++i)
+        if (IsArrayHole(args[i])) args[i] = GetElement(c.FVm, a, static_cast<int64_t>(i), c.FVersion);
     } else {
       double n = c.FVm.ToNum(c.FVm.GetMember(TValue(list), c.FVm.A.length, c.FVersion), c.FVersion);
       for (int i = 0; i < n && i < 65536; ++i, c.FVm.Charge(1))
@@ -162,6 +184,21 @@ TValue SetPropFlags(TCallInfo& c) {
   uint16_t clear = static_cast<uint16_t>(c.FArgc > 3 ? ToInt32(vm.ToNum(c.Arg(3), c.FVersion)) : 0);
   auto apply = [&](TProp& p) { p.FFlags = static_cast<uint16_t>((p.FFlags & ~clear) | set); };
   TValue names = c.Arg(1);
+  if (o->FClass == TObjClass::Array) {
+    // Flags on elements need them as properties.
+    bool elements = names.IsNull() || names.IsObject();
+    int32_t index;
+    if (!elements) {
+      std::u16string_view t = vm.ToStr(names, c.FVersion)->Text();
+      size_t start = 0;
+      for (size_t i = 0; i <= t.size() && !elements; ++i)
+        if (i == t.size() || t[i] == ',') {
+          elements = ArrayIndexName(vm.FHeap.Intern(t.substr(start, i - start)), index);
+          start = i + 1;
+        }
+    }
+    if (elements) MakeSparse(vm, static_cast<TArray*>(o));
+  }
   if (names.IsNull()) {
     for (auto& p : o->FProps) apply(p);
     return TValue();
@@ -186,30 +223,41 @@ TValue SetPropFlags(TCallInfo& c) {
 // AsBroadcaster: listeners in an array on the object, messages to each in order.
 TValue BroadcasterInitialize(TCallInfo& c);
 
-TValue AddListener(TCallInfo& c) {
+// The listener list, made afresh when the object lost it.
+TArray* Listeners(TCallInfo& c) {
   TVm& vm = c.FVm;
+  TObject* self = c.ThisObject();
+  if (!self) return nullptr;
   TValue l = vm.GetMember(c.FThis, vm.A.listeners, c.FVersion);
-  TObject* a = l.AsObject();
-  if (!a || a->FClass != TObjClass::Array) return TValue(false);
-  auto& e = static_cast<TArray*>(a)->FElems;
-  for (auto& v : e)
-    if (TVm::StrictEquals(v, c.Arg(0))) return TValue(true);
-  e.push_back(c.Arg(0));
+  if (TObject* a = l.AsObject(); a && a->FClass == TObjClass::Array) return static_cast<TArray*>(a);
+  TArray* a = vm.NewArray();
+  vm.SetMember(self, vm.A.listeners, TValue(a), c.FVersion);
+  return a;
+}
+
+// Listeners match by ==, so undefined and null stand for each other.
+bool RemoveFrom(TCallInfo& c, TArray* a, const TValue& v) {
+  std::vector<TValue> e = ArrayValues(c.FVm, a, c.FVersion);
+  for (size_t i = 0; i < e.size(); ++i)
+    if (c.FVm.LooseEquals(e[i], v, c.FVersion)) {
+      e.erase(e.begin() + static_cast<long>(i));
+      ReplaceElements(c.FVm, a, std::move(e), c.FVersion);
+      return true;
+    }
+  return false;
+}
+
+TValue AddListener(TCallInfo& c) {
+  TArray* a = Listeners(c);
+  if (!a) return TValue(false);
+  RemoveFrom(c, a, c.Arg(0));
+  SetElement(c.FVm, a, ArrayLength(a), c.Arg(0), c.FVersion);
   return TValue(true);
 }
 
 TValue RemoveListener(TCallInfo& c) {
-  TVm& vm = c.FVm;
-  TValue l = vm.GetMember(c.FThis, vm.A.listeners, c.FVersion);
-  TObject* a = l.AsObject();
-  if (!a || a->FClass != TObjClass::Array) return TValue(false);
-  auto& e = static_cast<TArray*>(a)->FElems;
-  for (size_t i = 0; i < e.size(); ++i)
-    if (TVm::StrictEquals(e[i], c.Arg(0))) {
-      e.erase(e.begin() + static_cast<long>(i));
-      return TValue(true);
-    }
-  return TValue(false);
+  TArray* a = Listeners(c);
+  return TValue(a && RemoveFrom(c, a, c.Arg(0)));
 }
 
 TValue BroadcastMessage(TCallInfo& c) {
@@ -219,21 +267,32 @@ TValue BroadcastMessage(TCallInfo& c) {
   if (!a || a->FClass != TObjClass::Array || c.FArgc < 1) return TValue();
   TStr* event = vm.FHeap.Intern(vm.ToStr(c.Arg(0), c.FVersion));
   // A listener may add or remove listeners: message the ones present now.
-  std::vector<TValue> listeners = static_cast<TArray*>(a)->FElems;
+  std::vector<TValue> listeners = ArrayValues(vm, static_cast<TArray*>(a), c.FVersion);
+  TPinScope pins(vm);
+  for (auto& v : listeners) pins.Pin(v);
   for (auto& v : listeners) {
-    TValue fn = vm.GetMember(v, event, c.FVersion);
-    vm.Call(fn, v, c.FArgs + 1, c.FArgc - 1, c.FVersion);
+    // An empty message name calls the listener itself, as callMethod does.
+    if (event->Empty()) vm.Call(v, TValue(), c.FArgs + 1, c.FArgc - 1, c.FVersion);
+    else vm.Call(vm.GetMember(v, event, c.FVersion), v, c.FArgs + 1, c.FArgc - 1, c.FVersion);
   }
   return TValue(listeners.empty() ? false : true);
+}
+
+// Every broadcaster shares AsBroadcaster's own three functions.
+void CopyBroadcasterMethods(TVm& vm, TObject* o) {
+  TValue bc;
+  TObject* from = vm.TryGet(vm.FGlobal, vm.Str("AsBroadcaster"), 7, bc) ? bc.AsObject() : nullptr;
+  for (const char* name : {"addListener", "removeListener", "broadcastMessage"}) {
+    TProp* p = from ? from->FindOwn(vm.Str(name), false) : nullptr;
+    vm.DefineValue(o, name, p ? p->FValue : TValue());
+  }
 }
 
 TValue BroadcasterInitialize(TCallInfo& c) {
   TVm& vm = c.FVm;
   TObject* o = c.Arg(0).AsObject();
   if (!o) return TValue();
-  vm.DefineNative(o, "addListener", AddListener);
-  vm.DefineNative(o, "removeListener", RemoveListener);
-  vm.DefineNative(o, "broadcastMessage", BroadcastMessage);
+  CopyBroadcasterMethods(vm, o);
   vm.DefineValue(o, "_listeners", TValue(vm.NewArray()));
   return TValue();
 }
@@ -241,9 +300,7 @@ TValue BroadcasterInitialize(TCallInfo& c) {
 }  // namespace
 
 void MakeBroadcaster(TVm& vm, TObject* o) {
-  vm.DefineNative(o, "addListener", AddListener);
-  vm.DefineNative(o, "removeListener", RemoveListener);
-  vm.DefineNative(o, "broadcastMessage", BroadcastMessage);
+  CopyBroadcasterMethods(vm, o);
   vm.DefineValue(o, "_listeners", TValue(vm.NewArray()));
 }
 

@@ -73,6 +73,8 @@ public:
   void Collect();
   // Counted allocations since the last collection call this.
   bool WantsCollect() const { return FCollectDue; }
+  // Zeroed when a collection falls due, so the action loop needs one test, not two.
+  uint64_t* FDueHook = nullptr;
 
   // Decoded action blocks alive on this heap; their strings are roots.
   std::shared_ptr<TCodeRegistry> FCodeRegistry;
@@ -85,7 +87,10 @@ private:
     c->FNextCell = FCells;
     FCells = c;
     ++FLive;
-    if (++FSinceCollect >= FThreshold) FCollectDue = true;
+    if (++FSinceCollect >= FThreshold) [[unlikely]] {
+      FCollectDue = true;
+      if (FDueHook) *FDueHook = 0;
+    }
   }
   TCell* FCells = nullptr;
   size_t FLive = 0;

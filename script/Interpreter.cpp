@@ -70,7 +70,41 @@ bool HasNamed(TVm& vm, TObject* o, TStr* atom, int version) {
   return false;
 }
 
+// The innermost scope object when a plain name resolves nowhere before it.
+inline TObject* InnermostScope(const TFrame& fr) {
+  if (!fr.FWith.empty() || fr.FActivation || !fr.FScope || fr.FScope->empty()) return nullptr;
+  TObject* o = fr.FScope->back();
+  return o == fr.FOrigTarget && fr.FTarget ? fr.FTarget : o;
+}
+
+// A name the scope chain answers from plain own properties: not a path, no leading '_'
+// (display properties, _root, _global, _levelN) and none of the frame's own names.
+bool CacheableName(const TVm& vm, TStr* name) {
+  if (name->FIsPath || name->Empty() || name->Text()[0] == '_') return false;
+  TStr* f = name->FFolded;
+  return f != vm.A.this_ && f != vm.A.arguments && f != vm.A.super_;
+}
+
 }  // namespace
+
+// GetVariable with the lookup remembered on the action: a loop that calls or reads the
+// same timeline variable finds its slot again without walking the scope chain.
+TValue TVm::GetVariableCached(TFrame& fr, TStr* name, const TInstr& in) {
+  TObject* o = InnermostScope(fr);
+  if (o && o == in.FCacheObj && in.FCacheSlot < o->FProps.size()) {
+    const TProp& p = o->FProps[in.FCacheSlot];
+    if (p.FName == name && !p.FGetter && !p.FSetter && PropVisible(p.FFlags, fr.FVersion)) return p.FValue;
+  }
+  TValue v = GetVariable(fr, name);
+  if (o && CacheableName(*this, name)) {
+    TProp* p = o->FindOwn(name, fr.FCi);
+    if (p && p->FName == name && !p->FGetter && !p->FSetter) {
+      in.FCacheObj = o;
+      in.FCacheSlot = static_cast<uint32_t>(p - o->FProps.data());
+    }
+  }
+  return v;
+}
 
 TObject* TVm::FindLevel(std::u16string_view name) {
   int n = 0;
@@ -142,6 +176,10 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
 // Splits "target:var", "a.b.var" or "/a/b:var"; answers false for a plain name.
 static bool SplitPath(std::u16string_view t, std::u16string_view& target, std::u16string_view& var) {
   size_t colon = t.rfind(u':');
+  // "o:c.f" is f of o:c: the last separator of either kind ends the target.
+  if (size_t dot = t.rfind(u'.'); colon != std::u16string_view::npos && dot != std::u16string_view::npos &&
+                                  dot > colon && t[dot - 1] != '.')
+    colon = std::u16string_view::npos;
   if (colon != std::u16string_view::npos) {
     target = t.substr(0, colon);
     var = t.substr(colon + 1);
@@ -182,7 +220,21 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
     }
   }
   TStr* key = fr.FCi ? name->FFolded : name;
-  if (key == A.this_) return fr.FThis;
+  // Only "this" spelt so is the frame's; other spellings are looked up like any name.
+  if (name == A.this_) return fr.FThis;
+  if (key == A.global || key == A.root) {
+    // A variable of that name, once assigned, hides the built-in one.
+    for (size_t i = fr.FWith.size(); i-- > 0;)
+      if (TProp* p = fr.FWith[i]->FindOwn(name, fr.FCi)) return p->FValue;
+    if (fr.FActivation)
+      if (TProp* p = fr.FActivation->FindOwn(name, fr.FCi)) return p->FValue;
+    if (fr.FScope)
+      for (size_t i = fr.FScope->size(); i-- > 0;) {
+        TObject* o = (*fr.FScope)[i];
+        if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
+        if (TProp* p = o ? o->FindOwn(name, fr.FCi) : nullptr) return p->FValue;
+      }
+  }
   if (key == A.global) return TValue(FGlobal);
   if (key == A.root) {
     IScriptClip* c = ClipOf(TValue(TimelineOf(fr)));
@@ -228,6 +280,11 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
 
 void TVm::SetVariable(TFrame& fr, TStr* name, const TValue& v) {
   const int ver = fr.FVersion;
+  // An assignment to `this` changes what the rest of the frame sees as this.
+  if (name == A.this_) {
+    fr.FThis = v;
+    return;
+  }
   if (name->FIsPath) {
     std::u16string_view target, var;
     if (SplitPath(name->Text(), target, var)) {
@@ -282,10 +339,15 @@ static TFunction* MakeFunction(TVm& vm, TFrame& fr, const TFunctionInfo& info) {
   f->FVersion = fr.FVersion;
   f->FPool = fr.FPool;
   f->FTarget = TimelineOf(fr);
-  if (fr.FScope)
-    for (TObject* o : *fr.FScope) f->FScope.push_back(o == fr.FOrigTarget && fr.FTarget ? fr.FTarget : o);
-  if (fr.FIsFunction) f->FScope.push_back(Activation(vm, fr));
-  for (TObject* w : fr.FWith) f->FScope.push_back(w);
+  if (fr.FVersion <= 5) {
+    f->FScope = {vm.FGlobal};
+    if (f->FTarget) f->FScope.push_back(f->FTarget);
+  } else {
+    if (fr.FScope)
+      for (TObject* o : *fr.FScope) f->FScope.push_back(o == fr.FOrigTarget && fr.FTarget ? fr.FTarget : o);
+    if (fr.FIsFunction) f->FScope.push_back(Activation(vm, fr));
+    for (TObject* w : fr.FWith) f->FScope.push_back(w);
+  }
   TObject* proto = vm.NewObject();
   proto->AddProp(vm.A.constructor, TValue(f), pfDontEnum);
   f->AddProp(vm.A.prototype, TValue(proto), pfDontEnum);
@@ -309,7 +371,17 @@ TValue TVm::RunFunction(TFunction* f, const TValue& thisv, const TValue* args, i
   fr.FIsFunction = true;
   fr.FPool = f->FPool;
   fr.FStackBase = FSp;
-  if (!FFrames.empty()) fr.FCaller = TValue(FFrames.back()->FCallee);
+  if (!FFrames.empty()) {
+    fr.FCaller = TValue(FFrames.back()->FCallee);
+    fr.FBlockRegBase = FFrames.back()->FBlockRegBase;
+  }
+  // SWF 5 functions capture no scope: they see _global and the timeline they run on,
+  // which is `this` when that is a clip.
+  if (f->FVersion <= 5 && fr.FThis.IsObject() && fr.FThis.FObj->FClass == TObjClass::Clip) {
+    fr.FOwnScope = {FGlobal, fr.FThis.FObj};
+    fr.FScope = &fr.FOwnScope;
+    fr.FTarget = fr.FOrigTarget = fr.FThis.FObj;
+  }
   TFrameGuard guard(*this, &fr);
   (void)callerVersion;
   if (f->FIsV2) {
@@ -333,15 +405,16 @@ TValue TVm::RunFunction(TFunction* f, const TValue& thisv, const TValue* args, i
       fr.FArguments = a;
       preload(TValue(a));
     }
-    if (fl & 0x1000) preload(superBase ? TValue(FHeap.New<TSuperObject>(fr.FThis.AsObject(), superBase)) : TValue());
+    // super is an object even where there is nothing above the method's holder.
+    if (fl & 0x1000) preload(TValue(FHeap.New<TSuperObject>(fr.FThis.AsObject(), superBase)));
     if (fl & 0x4000) {
       IScriptClip* c = ClipOf(TValue(f->FTarget));
       preload(c ? TValue(ClipObject(RootOf(c))) : TValue());
     }
+    // A timeline without a parent takes no register: _global moves up into its place.
     if (fl & 0x8000) {
       IScriptClip* c = ClipOf(TValue(f->FTarget));
-      IScriptClip* p = c ? c->Parent() : nullptr;
-      preload(p ? TValue(ClipObject(p)) : TValue());
+      if (IScriptClip* p = c ? c->Parent() : nullptr) preload(TValue(ClipObject(p)));
     }
     if (fl & 0x0001) preload(TValue(FGlobal));
     if (fl & 0x2000) fr.FSuperBase = nullptr;  // super suppressed
@@ -389,6 +462,7 @@ void TVm::RunBlock(const std::shared_ptr<TActionCode>& code, IScriptClip* clip) 
   TFrameGuard guard(*this, &fr);
   fr.FRegBase = FRegs.size();
   fr.FRegCount = 4;
+  fr.FBlockRegBase = fr.FRegBase;
   FRegs.resize(fr.FRegBase + 4);
   uint32_t jump = 0;
   Execute(fr, 0, code->Size(), jump);
@@ -509,7 +583,10 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     if (FSp <= base) Push(TValue());
     return stack[FSp - 1];
   };
-  auto reg = [&](uint32_t r) SCRIPT_INLINE -> TValue* { return r < fr.FRegCount ? &FRegs[fr.FRegBase + r] : nullptr; };
+  auto reg = [&](uint32_t r) SCRIPT_INLINE -> TValue* {
+    if (r < fr.FRegCount) [[likely]] return &FRegs[fr.FRegBase + r];
+    return r < 4 && fr.FBlockRegBase != SIZE_MAX ? &FRegs[fr.FBlockRegBase + r] : nullptr;
+  };
   auto boolResult = [&](bool b) { Push(ver >= 5 ? TValue(b) : TValue(b ? 1.0 : 0.0)); };
   auto popArgs = [&](int& argc) -> size_t {
     double n = ToNum(pop(), ver);
@@ -519,6 +596,17 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     std::reverse(stack + first, stack + FSp);
     argc = static_cast<int>(count);
     return first;
+  };
+
+  // A variable lookup's remembered slot when it still holds (see GetVariableCached).
+  auto cachedVariable = [&](const TInstr& i, TStr* name) SCRIPT_INLINE -> const TValue* {
+    if (i.FCacheObj == nullptr || !fr.FWith.empty() || fr.FActivation || !fr.FScope || fr.FScope->empty())
+      return nullptr;
+    TObject* o = fr.FScope->back();
+    if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
+    if (o != i.FCacheObj || i.FCacheSlot >= o->FProps.size()) return nullptr;
+    const TProp& p = o->FProps[i.FCacheSlot];
+    return p.FName == name && !p.FGetter && !p.FSetter && PropVisible(p.FFlags, ver) ? &p.FValue : nullptr;
   };
 
   uint32_t pc = begin;
@@ -563,13 +651,12 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     return true;
   };
   for (;;) {
-    if (pc < begin || pc >= end) {
+    if (pc - begin >= end - begin) [[unlikely]] {  // outside [begin, end), in one compare
       if (pc == end) return TCompletion::Normal;
       jumpTo = pc;
       return TCompletion::JumpOut;
     }
-    if (++FExecuted > FBudget) Abort("a script ran too long and was ended");
-    if (FHeap.WantsCollect() && FInhibitGc == 0) [[unlikely]] Collect();
+    if (++FExecuted > FCheckAt) [[unlikely]] CheckAction();
     if (!cached) {
       cached = &code.At(pc);
       if (link) *const_cast<const TInstr**>(link) = cached;
@@ -724,16 +811,24 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
 
       // ---- SWF 4 stack, variables, control
       case aPush: {
-        for (uint32_t k = 0; k < in.FArg; ++k) {
-          const TPushItem& item = code.FPush[in.FData + k];
-          switch (item.FKind) {
-            case TPushItem::Literal: Push(item.FValue); break;
-            case TPushItem::Register: { TValue* r = reg(item.FIndex); Push(r ? *r : TValue()); break; }
+        // The stack pointer stays in a local for the whole list: nothing here reenters.
+        if (FSp + in.FArg > kStackSize) [[unlikely]] StackOverflow();
+        size_t sp = FSp;
+        const TPushItem* item = code.FPush.data() + in.FData;
+        for (uint32_t k = 0; k < in.FArg; ++k, ++item) {
+          switch (item->FKind) {
+            case TPushItem::Literal: stack[sp++] = item->FValue; break;
+            case TPushItem::Register: {
+              const TValue* r = reg(item->FIndex);
+              stack[sp++] = r ? *r : TValue();
+              break;
+            }
             case TPushItem::Constant:
-              Push(fr.FPool && item.FIndex < fr.FPool->size() ? TValue((*fr.FPool)[item.FIndex]) : TValue());
+              stack[sp++] = fr.FPool && item->FIndex < fr.FPool->size() ? TValue((*fr.FPool)[item->FIndex]) : TValue();
               break;
           }
         }
+        FSp = sp;
         break;
       }
       case aJump:
@@ -759,7 +854,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aGetVariable: {
         TValue n = pop();
         TStr* name = n.IsString() ? FHeap.Intern(n.FStr) : FHeap.Intern(ToStr(n, ver));
-        Push(GetVariable(fr, name));
+        const TValue* hit = cachedVariable(in, name);
+        Push(hit ? *hit : GetVariableCached(fr, name, in));
         break;
       }
       case aSetVariable: {
@@ -1006,6 +1102,13 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       }
       case aDelete2: {
         TStr* name = FHeap.Intern(ToStr(pop(), ver));
+        // A path names the variable of the object it leads to.
+        std::u16string_view target, var;
+        if (name->FIsPath && SplitPath(name->Text(), target, var)) {
+          TObject* o = ResolveTarget(fr, target);
+          Push(TValue(o && !var.empty() ? DeleteMember(o, FHeap.Intern(var), ver) : false));
+          break;
+        }
         bool done = false;
         for (size_t i = fr.FWith.size(); i-- > 0 && !done;)
           if (HasOwn(fr.FWith[i], name, ver)) { done = true; Push(TValue(DeleteMember(fr.FWith[i], name, ver))); }
@@ -1074,7 +1177,12 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       }
       case aInitObject: {
         double n = ToNum(pop(), ver);
-        size_t count = n > 0 && !std::isnan(n) ? static_cast<size_t>(std::min<double>(n, 1e7)) : 0;
+        // A count the stack cannot hold makes undefined and takes nothing.
+        if (!(n >= 0) || n * 2 > static_cast<double>(FSp - base)) {
+          Push(TValue());
+          break;
+        }
+        size_t count = static_cast<size_t>(n);
         TObject* o = NewObject();
         TPinScope pins(*this);
         pins.Pin(TValue(o));
@@ -1127,7 +1235,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         TStr* name = nameV.IsString() ? FHeap.Intern(nameV.FStr) : FHeap.Intern(ToStr(nameV, ver));
         int argc = 0;
         size_t first = popArgs(argc);
-        TValue fn = GetVariable(fr, name);
+        const TValue* hit = cachedVariable(in, name);
+        TValue fn = hit ? *hit : GetVariableCached(fr, name, in);
         TValue thisv = TValue(TimelineOf(fr));
         TValue r = CallRooted(fn, thisv, stack + first, argc, ver);
         FSp = first;
@@ -1140,6 +1249,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         int argc = 0;
         size_t first = popArgs(argc);
         TValue r;
+        // A name that is not a string counts by its text: an empty one calls the object.
+        if (!nameV.IsUndefined() && !nameV.IsString() && !nameV.IsNumber()) nameV = TValue(ToStr(nameV, ver));
         if (nameV.IsUndefined() || (nameV.IsString() && nameV.FStr->Empty())) {
           r = CallRooted(obj, TValue(), stack + first, argc, ver);
         } else {
@@ -1149,7 +1260,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           if (obj.IsObject() && obj.FObj->FClass == TObjClass::Super) {
             auto* s = static_cast<TSuperObject*>(obj.FObj);
             self = TValue(s->FThis);
-            start = s->FBase ? s->FBase->FProto : nullptr;
+            TObject* holder = s->Holder();
+            start = holder ? holder->FProto : nullptr;
           }
           TValue fn;
           if (start) TryGet(start, name, ver, fn, &self);

@@ -24,25 +24,14 @@ void TObject::BuildIndex() {
   for (uint32_t i = 0; i < FProps.size(); ++i) FIndex->emplace(FProps[i].FName->FFolded, i);
 }
 
-TProp* TObject::FindOwn(TStr* atom, bool caseInsensitive) {
-  if (FIndex) {
-    auto it = FIndex->find(atom->FFolded);
-    if (it == FIndex->end()) return nullptr;
-    TProp* p = &FProps[it->second];
-    if (caseInsensitive || p->FName == atom) return p;
-    // Case-sensitive and the first of that folded name differs: scan.
-    for (auto& q : FProps)
-      if (q.FName == atom) return &q;
-    return nullptr;
-  }
-  if (caseInsensitive) {
-    TStr* folded = atom->FFolded;
-    for (auto& p : FProps)
-      if (p.FName->FFolded == folded) return &p;
-  } else {
-    for (auto& p : FProps)
-      if (p.FName == atom) return &p;
-  }
+TProp* TObject::FindIndexed(TStr* atom, bool caseInsensitive) {
+  auto it = FIndex->find(atom->FFolded);
+  if (it == FIndex->end()) return nullptr;
+  TProp* p = &FProps[it->second];
+  if (caseInsensitive || p->FName == atom) return p;
+  // Case-sensitive and the first of that folded name differs: scan.
+  for (auto& q : FProps)
+    if (q.FName == atom) return &q;
   return nullptr;
 }
 
@@ -59,6 +48,12 @@ bool TObject::RemoveOwn(TStr* atom, bool caseInsensitive) {
   FProps.erase(FProps.begin() + (p - FProps.data()));
   if (FIndex) BuildIndex();
   return true;
+}
+
+void TObject::ReplaceProps(std::vector<TProp> props) {
+  FProps = std::move(props);
+  FIndex.reset();
+  if (FProps.size() > kIndexFrom) BuildIndex();
 }
 
 TObject::TWatch* TObject::FindWatch(TStr* atom, bool caseInsensitive) {

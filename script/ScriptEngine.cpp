@@ -31,6 +31,8 @@ void TScriptEngine::Guarded(F&& body) {
     } catch (...) {
       text = "?";
     }
+    // The player writes an exception nothing caught to the movie's trace log.
+    vm.FStage.Trace("Warning: Uncaught exception, " + text);
     vm.FStage.Diagnostic("uncaught exception: " + text);
   } catch (TScriptAbort& a) {
     vm.FSp = sp;
@@ -233,7 +235,7 @@ std::string TScriptEngine::CallFunction(std::string_view requestXml) {
   return result;
 }
 
-void TScriptEngine::SetBudget(uint64_t instructions) { FVm->FBudget = instructions; }
+void TScriptEngine::SetBudget(uint64_t instructions) { FVm->SetBudget(instructions); }
 
 size_t TScriptEngine::LiveObjects() const { return FVm->FHeap.LiveCells(); }
 

@@ -1,6 +1,7 @@
 #include "script/Vm.h"
 
 #include "script/BuiltinNetStream.h"
+#include "script/ArrayModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@ static const char* const kClipPropNames[] = {
 
 TVm::TVm(IScriptStage& stage) : FStage(stage), FStack(std::make_unique<TValue[]>(kStackSize)) {
   FHeap.FRootTracer = [this](TMarker& m) { Trace(m); };
+  FHeap.FDueHook = &FCheckAt;
   TGcInhibit hold(*this);
   auto& a = A;
   a.length = Str("length"); a.prototype = Str("prototype"); a.proto = Str("__proto__");
@@ -36,12 +38,16 @@ TVm::TVm(IScriptStage& stage) : FStage(stage), FStack(std::make_unique<TValue[]>
   InstallBuiltins();
 }
 
-TVm::~TVm() { FHeap.FRootTracer = nullptr; }
+TVm::~TVm() {
+  FHeap.FRootTracer = nullptr;
+  FHeap.FDueHook = nullptr;
+}
 
 void TVm::InstallBuiltins() {
   FObjectProto = NewObject(nullptr);
   FFunctionProto = NewObject(FObjectProto);
-  FGlobal = NewObject(FObjectProto);
+  // _global inherits nothing, not even Object.prototype.
+  FGlobal = FHeap.New<TObject>(TObjClass::Object, nullptr);
   InstallObjectBuiltins(*this);
   InstallArrayBuiltins(*this);
   InstallStringBuiltins(*this);
@@ -57,6 +63,7 @@ void TVm::InstallBuiltins() {
   InstallColorBuiltins(*this);
   InstallSharedObjectBuiltins(*this);
   InstallNetStreamBuiltins(*this);
+  InstallNativeTable(*this);
 }
 
 void TVm::Trace(TMarker& m) {
@@ -97,6 +104,12 @@ void TVm::Trace(TMarker& m) {
   for (auto& e : FExternalCallbacks) m.Mark(e.second);
   for (auto& v : FHostRoots) m.Mark(v);
   for (TActionCode* c : FHeap.FCodeRegistry->FCodes) c->Trace(m);
+}
+
+void TVm::CheckAction() {
+  if (FExecuted > FBudget) Abort("a script ran too long and was ended");
+  if (FHeap.WantsCollect() && FInhibitGc == 0) Collect();
+  FCheckAt = FHeap.WantsCollect() && FInhibitGc == 0 ? 0 : FBudget;
 }
 
 void TVm::Collect() {
@@ -181,7 +194,8 @@ TStr* TVm::ToStr(const TValue& v, int version) {
         return c->FClip ? NewStr(Utf8ToUtf16(DotPath(c->FClip))) : A.empty;
       }
       TValue p = ToPrimitive(v, true, version);
-      if (p.IsObject()) return o->FClass == TObjClass::Function ? Str("[type Function]") : A.objectObject;
+      // No toString or valueOf answered a primitive (a bare object, say).
+      if (p.IsObject()) return o->FClass == TObjClass::Function ? Str("[type Function]") : Str("[type Object]");
       return ToStr(p, version);
     }
   }
@@ -227,6 +241,7 @@ TValue TVm::ToPrimitive(const TValue& v, bool hintString, int version) {
   if (!v.IsObject()) return v;
   TObject* o = v.FObj;
   if (o->FClass == TObjClass::Clip) return TValue(ToStr(v, version));
+  if (o->FClass == TObjClass::Super) return v;
   if (o->FClass == TObjClass::Date) hintString = true;
   TStr* first = hintString ? A.toString : A.valueOf;
   TStr* second = hintString ? A.valueOf : A.toString;
@@ -308,7 +323,15 @@ bool TVm::LooseEquals(const TValue& a, const TValue& b, int version) {
     return StrictEquals(a, b);
   }
   if (a.IsNullish() && b.IsNullish()) return true;
-  if (a.IsNullish() || b.IsNullish()) return false;
+  if (a.IsNullish() || b.IsNullish()) {
+    // An object with neither valueOf nor toString converts to undefined.
+    const TValue& o = a.IsNullish() ? b : a;
+    if (!o.IsObject() || o.FObj->FClass == TObjClass::Clip) return false;
+    TValue fn;
+    for (TStr* name : {A.valueOf, A.toString})
+      if (TryGet(o.FObj, name, version, fn) && fn.IsObject() && fn.FObj->FClass == TObjClass::Function) return false;
+    return true;
+  }
   if (a.IsNumber() && b.IsString()) return a.FNum == ToNum(b, version);
   if (a.IsString() && b.IsNumber()) return ToNum(a, version) == b.FNum;
   if (a.IsBoolean()) return LooseEquals(TValue(a.FBool ? 1.0 : 0.0), b, version);
@@ -425,11 +448,24 @@ bool TVm::InstanceOf(const TValue& v, TObject* ctor) {
   int guard = 0;
   for (TObject* p = v.FObj->FProto; p && guard < 256; p = p->FProto, ++guard) {
     if (p == proto) return true;
-    // Interfaces a class declared with implements.
-    if (TProp* ip = p->FindOwn(Str("__interfaces__"), false))
-      if (TObject* list = ip->FValue.AsObject(); list && list->FClass == TObjClass::Array)
-        for (auto& i : static_cast<TArray*>(list)->FElems)
-          if (i.AsObject() == ctor) return true;
+    if (ImplementsInterface(p, ctor, 0)) return true;
+  }
+  return false;
+}
+
+// Interfaces a class declared with implements, and the ones those interfaces extend.
+bool TVm::ImplementsInterface(TObject* proto, TObject* ctor, int depth) {
+  if (depth > 32) return false;
+  TProp* ip = proto->FindOwn(Str("__interfaces__"), false);
+  if (!ip) return false;
+  TObject* list = ip->FValue.AsObject();
+  if (!list || list->FClass != TObjClass::Array) return false;
+  for (auto& i : static_cast<TArray*>(list)->FElems) {
+    TObject* iface = i.AsObject();
+    if (!iface) continue;
+    if (iface == ctor) return true;
+    TValue pv;
+    if (TryGet(iface, A.prototype, 7, pv) && pv.IsObject() && ImplementsInterface(pv.FObj, ctor, depth + 1)) return true;
   }
   return false;
 }
@@ -448,22 +484,53 @@ TStr* TVm::KeyAtom(const TValue& key, int version) {
 
 static constexpr int kMaxChain = 256;
 
+TAccessorBusy::TAccessorBusy(TVm& vm, TObject* o, TStr* atom, bool ci, bool on)
+    : FObj(on ? o : nullptr), FAtom(atom), FCi(ci) {
+  (void)vm;
+  if (FObj)
+    if (TProp* p = FObj->FindOwn(FAtom, FCi)) p->FFlags |= pfAccessorBusy;
+}
+
+TAccessorBusy::~TAccessorBusy() {
+  // Found again: the accessor may have added properties and moved the table.
+  if (FObj)
+    if (TProp* p = FObj->FindOwn(FAtom, FCi)) p->FFlags &= static_cast<uint16_t>(~pfAccessorBusy);
+}
+
+TValue TVm::CallGetter(TObject* owner, TProp* p, const TValue& thisv, TObject* holder, TStr* atom, int version) {
+  if (version <= 6) {
+    if (p->FFlags & pfAccessorBusy) return p->FValue;
+    TAccessorBusy busy(*this, owner, p->FName, false, true);
+    return Call(TValue(p->FGetter), thisv, nullptr, 0, version, holder);
+  }
+  (void)atom;
+  return Call(TValue(p->FGetter), thisv, nullptr, 0, version, holder);
+}
+
 bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue* thisv) {
   bool ci = version <= 6;
   if (atom == A.proto || (ci && atom->FFolded == A.proto)) {
-    out = TValue(o->FProto);
-    return o->FProto != nullptr;
+    TObject* proto = o->FProto;
+    // super stands for the prototype above its holder: its __proto__ is one further up.
+    if (o->FClass == TObjClass::Super) {
+      auto* s = static_cast<TSuperObject*>(o);
+      TObject* holder = s->Holder();
+      proto = holder && holder->FProto ? holder->FProto->FProto : nullptr;
+    }
+    out = TValue(proto);
+    return proto != nullptr;
   }
   switch (o->FClass) {
     case TObjClass::Array: {
       auto* arr = static_cast<TArray*>(o);
       if (atom->FIndex >= 0) {
-        if (static_cast<size_t>(atom->FIndex) < arr->FElems.size()) {
-          out = arr->FElems[static_cast<size_t>(atom->FIndex)];
+        const size_t i = static_cast<size_t>(atom->FIndex);
+        if (i < arr->FElems.size() && !IsArrayHole(arr->FElems[i])) {
+          out = arr->FElems[i];
           return true;
         }
-      } else if (atom == A.length) {
-        out = TValue(static_cast<double>(arr->FElems.size()));
+      } else if (atom == A.length || (ci && atom->FFolded == A.length)) {
+        out = TValue(static_cast<double>(ArrayLength(arr)));
         return true;
       }
       break;
@@ -493,6 +560,10 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
         return true;
       }
       if (atom->FFolded == A.parent->FFolded) {
+        if (TProp* p = o->FindOwn(atom, ci); p && !p->FGetter) {
+          out = p->FValue;
+          return true;
+        }
         IScriptClip* parent = c->FClip->Parent();
         out = parent ? TValue(ClipObject(parent)) : TValue();
         return parent != nullptr;
@@ -501,10 +572,15 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
         out = TValue(ClipObject(RootOf(c->FClip)));
         return true;
       }
+      // A timeline answers "this" in any case with itself.
+      if (ci && atom->FFolded == A.this_) {
+        out = TValue(o);
+        return true;
+      }
       if (TProp* p = o->FindOwn(atom, ci)) {
         if (!PropVisible(p->FFlags, version)) break;
         if (p->FGetter) {
-          out = Call(TValue(p->FGetter), thisv ? *thisv : TValue(o), nullptr, 0, version);
+          out = CallGetter(o, p, thisv ? *thisv : TValue(o), o, atom, version);
           return true;
         }
         out = p->FValue;
@@ -519,7 +595,8 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
     case TObjClass::Super: {
       auto* s = static_cast<TSuperObject*>(o);
       TValue self(s->FThis);
-      return s->FBase && s->FBase->FProto ? TryGet(s->FBase->FProto, atom, version, out, &self) : false;
+      TObject* holder = s->Holder();
+      return holder && holder->FProto ? TryGet(holder->FProto, atom, version, out, &self) : false;
     }
     default: break;
   }
@@ -530,10 +607,19 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
       if (TryGet(cur, atom, version, out, thisv ? thisv : nullptr)) return true;
       continue;
     }
+    if (cur != o && cur->FClass == TObjClass::Array && atom->FIndex >= 0) {
+      auto* arr = static_cast<TArray*>(cur);
+      const size_t i = static_cast<size_t>(atom->FIndex);
+      if (i < arr->FElems.size() && !IsArrayHole(arr->FElems[i])) {
+        out = arr->FElems[i];
+        return true;
+      }
+    }
     TProp* p = cur->FindOwn(atom, ci);
     if (p && PropVisible(p->FFlags, version)) {
       if (p->FGetter || p->FSetter) {
-        out = p->FGetter ? Call(TValue(p->FGetter), thisv ? *thisv : TValue(o), nullptr, 0, version) : TValue();
+        // An accessor runs like a method of the object holding it: super starts above that.
+        out = p->FGetter ? CallGetter(cur, p, thisv ? *thisv : TValue(o), cur, atom, version) : TValue();
         return true;
       }
       out = p->FValue;
@@ -572,7 +658,8 @@ TValue TVm::GetMemberKey(const TValue& obj, const TValue& key, int version) {
   if (key.IsNumber() && obj.IsObject() && obj.FObj->FClass == TObjClass::Array) {
     auto* arr = static_cast<TArray*>(obj.FObj);
     double d = key.FNum;
-    if (d >= 0 && d < static_cast<double>(arr->FElems.size()) && d == std::trunc(d))
+    if (d >= 0 && d < static_cast<double>(arr->FElems.size()) && d == std::trunc(d) &&
+        !IsArrayHole(arr->FElems[static_cast<size_t>(d)]))
       return arr->FElems[static_cast<size_t>(d)];
   }
   return GetMember(obj, KeyAtom(key, version), version);
@@ -581,8 +668,11 @@ TValue TVm::GetMemberKey(const TValue& obj, const TValue& key, int version) {
 bool TVm::HasOwn(TObject* o, TStr* atom, int version) {
   if (o->FClass == TObjClass::Array) {
     auto* arr = static_cast<TArray*>(o);
-    if (atom->FIndex >= 0) return static_cast<size_t>(atom->FIndex) < arr->FElems.size();
-    if (atom == A.length) return true;
+    if (atom->FIndex >= 0 && !arr->FSparse) {
+      const size_t i = static_cast<size_t>(atom->FIndex);
+      return i < arr->FElems.size() && !IsArrayHole(arr->FElems[i]);
+    }
+    if (atom == A.length || (version <= 6 && atom->FFolded == A.length)) return true;
   }
   if (o->FClass == TObjClass::Clip && static_cast<TClipObject*>(o)->FClip) {
     auto* c = static_cast<TClipObject*>(o);
@@ -607,24 +697,15 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
   switch (o->FClass) {
     case TObjClass::Array: {
       auto* arr = static_cast<TArray*>(o);
-      if (atom->FIndex >= 0 && !arr->FWatches) {
-        size_t i = static_cast<size_t>(atom->FIndex);
-        if (i >= kMaxArrayLength) Abort("an array grew past the interpreter's limit");
-        if (i >= arr->FElems.size()) {
-          Charge((i + 1 - arr->FElems.size()) / 16);
-          arr->FElems.resize(i + 1);
-        }
-        arr->FElems[i] = value;
+      if (atom == A.length || (ci && atom->FFolded == A.length)) {
+        SetArrayLength(*this, arr, ToInt32(ToNum(value, version)));
         return;
       }
-      if (atom == A.length) {
-        double n = ToNum(value, version);
-        if (n >= 0 && n == std::trunc(n)) {
-          if (n > kMaxArrayLength) Abort("an array grew past the interpreter's limit");
-          Charge(static_cast<uint64_t>(n) / 16);
-          arr->FElems.resize(static_cast<size_t>(n));
-        }
-        return;
+      if (atom->FIndex >= 0 && StoreDense(*this, arr, static_cast<size_t>(atom->FIndex), value)) return;
+      int32_t index;
+      if (ArrayIndexName(atom, index)) {
+        GrowForIndex(*this, arr, index);
+        if (atom->FIndex >= 0) MakeSparse(*this, arr);
       }
       break;
     }
@@ -653,29 +734,27 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
   }
   TValue v = value;
   TProp* p = o->FindOwn(atom, ci);
-  if (!p || !PropVisible(p->FFlags, version)) {
-    // A setter defined up the prototype chain takes the assignment.
+  if (p && !PropVisible(p->FFlags, version)) p = nullptr;
+  // Without an own property, the nearest one up the chain: an accessor there takes the
+  // assignment, and a watcher sees its stored value as the old one.
+  TObject* holder = nullptr;
+  TProp* q = nullptr;
+  if (!p) {
     int depth = 0;
     for (TObject* cur = o->FProto; cur && depth < kMaxChain; cur = cur->FProto, ++depth) {
-      TProp* q = cur->FindOwn(atom, ci);
-      if (q && PropVisible(q->FFlags, version)) {
-        if (q->FSetter || q->FGetter) {
-          if (q->FSetter) {
-            TObject* setter = q->FSetter;
-            Call(TValue(setter), TValue(o), &v, 1, version);
-          }
-          return;
-        }
+      TProp* found = cur->FindOwn(atom, ci);
+      if (found && PropVisible(found->FFlags, version)) {
+        holder = cur;
+        q = found;
         break;
       }
     }
-    p = nullptr;
   }
   if (p && (p->FFlags & pfReadOnly)) return;
   if (auto* w = o->FindWatch(atom, ci)) {
     if (w->FCallback) {
       TObject* cb = w->FCallback;
-      TValue args[4] = {TValue(atom), p ? p->FValue : TValue(), v, w->FUserData};
+      TValue args[4] = {TValue(atom), p ? p->FValue : q ? q->FValue : TValue(), v, w->FUserData};
       // The watcher is off while it runs, so a watcher that assigns its own property ends.
       w->FCallback = nullptr;
       struct TRestore {
@@ -684,60 +763,73 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
       } restore{*this, o, atom, cb, ci};
       TPinScope pins(*this);
       pins.Pin(TValue(cb));
-      v = Call(TValue(cb), TValue(o), args, 4, version);
+      try {
+        // Up to SWF 6 the property's accessors rest while its watcher runs.
+        TAccessorBusy busy(*this, o, atom, ci, version <= 6 && p && (p->FGetter || p->FSetter));
+        v = Call(TValue(cb), TValue(o), args, 4, version);
+      } catch (TScriptThrow&) {
+        // A watcher that throws leaves a plain property undefined.
+        TProp* own = o->FindOwn(atom, ci);
+        if (!own) o->AddProp(atom, TValue());
+        else if (!own->FGetter && !own->FSetter && !(own->FFlags & pfReadOnly)) own->FValue = TValue();
+        throw;
+      }
       p = o->FindOwn(atom, ci);
+      if (p && !PropVisible(p->FFlags, version)) p = nullptr;
       if (p && (p->FFlags & pfReadOnly)) return;
+      if (p) q = nullptr;
+      else if (q && holder) {
+        q = holder->FindOwn(atom, ci);
+        if (q && !PropVisible(q->FFlags, version)) q = nullptr;
+      }
     }
   }
-  if (p) {
-    if (p->FSetter) {
-      TObject* setter = p->FSetter;
-      Call(TValue(setter), TValue(o), &v, 1, version);
-      return;
+  if (p && (p->FSetter || p->FGetter)) {
+    if (!p->FSetter) return;
+    // Up to SWF 6 an accessor's own property is plain while one of its accessors runs:
+    // the store is kept and a nested assignment to it is dropped.
+    if (version <= 6) {
+      if (p->FFlags & pfAccessorBusy) return;
+      p->FValue = v;
     }
-    if (p->FGetter) return;
+    TAccessorBusy busy(*this, o, atom, ci, version <= 6);
+    Call(TValue(p->FSetter), TValue(o), &v, 1, version, o);
+    return;
+  }
+  if (p) {
     p->FValue = v;
+    return;
+  }
+  if (q && (q->FSetter || q->FGetter)) {
+    if (q->FSetter) Call(TValue(q->FSetter), TValue(o), &v, 1, version, holder);
     return;
   }
   o->AddProp(atom, v);
 }
 
 void TVm::SetMemberKey(TObject* o, const TValue& key, const TValue& v, int version) {
-  if (key.IsNumber() && o->FClass == TObjClass::Array && !o->FWatches) {
-    auto* arr = static_cast<TArray*>(o);
+  if (key.IsNumber() && o->FClass == TObjClass::Array) {
     double d = key.FNum;
-    if (d >= 0 && d < static_cast<double>(kMaxArrayLength) && d == std::trunc(d)) {
-      size_t i = static_cast<size_t>(d);
-      if (i >= arr->FElems.size()) {
-        Charge((i + 1 - arr->FElems.size()) / 16);
-        arr->FElems.resize(i + 1);
-      }
-      arr->FElems[i] = v;
+    if (d >= 0 && d < static_cast<double>(kMaxArrayLength) && d == std::trunc(d) &&
+        StoreDense(*this, static_cast<TArray*>(o), static_cast<size_t>(d), v))
       return;
-    }
   }
   SetMember(o, KeyAtom(key, version), v, version);
 }
 
 bool TVm::DeleteMember(TObject* o, TStr* atom, int version) {
   bool ci = version <= 6;
-  if (o->FClass == TObjClass::Array && atom->FIndex >= 0) {
-    auto* arr = static_cast<TArray*>(o);
-    size_t i = static_cast<size_t>(atom->FIndex);
-    if (i < arr->FElems.size()) {
-      arr->FElems[i] = TValue();
-      return true;
-    }
-    return false;
-  }
+  if (o->FClass == TObjClass::Array && atom->FIndex >= 0 && !static_cast<TArray*>(o)->FSparse)
+    return DeleteDense(static_cast<TArray*>(o), static_cast<size_t>(atom->FIndex));
   TProp* p = o->FindOwn(atom, ci);
   if (!p || !PropVisible(p->FFlags, version) || (p->FFlags & pfDontDelete)) return false;
   return o->RemoveOwn(p->FName, false);
 }
 
 void TVm::EnumerateNames(TObject* o, int version, std::vector<TStr*>& out) {
-  // Deepest prototype first, each object's oldest property first: the loop pops the
-  // newest own property first, as the player enumerates.
+  // The object first, then each prototype, every object's oldest property first: the
+  // loop pops the deepest prototype's names first and ends with the object's own, the
+  // newest of them before the older ones, as the player enumerates.
   std::vector<TObject*> chain;
   for (TObject* cur = o; cur && chain.size() < kMaxChain; cur = cur->FProto) chain.push_back(cur);
   std::vector<TStr*> seen;
@@ -747,13 +839,13 @@ void TVm::EnumerateNames(TObject* o, int version, std::vector<TStr*>& out) {
       if (TProp* p = chain[k]->FindOwn(name, ci)) { (void)p; return true; }
     return false;
   };
-  for (size_t level = chain.size(); level-- > 0;) {
+  for (size_t level = 0; level < chain.size(); ++level) {
     TObject* cur = chain[level];
     if (cur->FClass == TObjClass::Array) {
       auto* arr = static_cast<TArray*>(cur);
       for (size_t i = 0; i < arr->FElems.size() && level == 0; ++i) {
         Charge(1);
-        out.push_back(FHeap.Intern(NumStr(static_cast<double>(i))));
+        if (!IsArrayHole(arr->FElems[i])) out.push_back(FHeap.Intern(NumStr(static_cast<double>(i))));
       }
     }
     if (cur->FClass == TObjClass::Clip && level == 0) {
@@ -789,11 +881,18 @@ TValue TVm::CallRooted(const TValue& fn, const TValue& thisv, const TValue* args
     // super(...): the constructor above the holder, on the same `this`.
     auto* s = static_cast<TSuperObject*>(fo);
     TValue ctor;
-    if (!s->FBase || !TryGet(s->FBase, A.ctor2, version, ctor)) return TValue();
+    TObject* holder = s->Holder();
+    if (!holder || !TryGet(holder, A.ctor2, version, ctor)) return TValue();
     TObject* base = nullptr;
     if (TObject* c = ctor.AsObject()) {
       TValue pv;
       if (TryGet(c, A.prototype, version, pv)) base = pv.AsObject();
+      // A built-in class called through super() builds on the subclass's object.
+      if (c->FClass == TObjClass::Function && static_cast<TFunction*>(c)->FNative && s->FThis) {
+        TGcInhibit hold(*this);
+        TCallInfo call{*this, TValue(s->FThis), args, argc, version, static_cast<TFunction*>(c), true};
+        return static_cast<TFunction*>(c)->FNative(call);
+      }
     }
     return CallRooted(ctor, TValue(s->FThis), args, argc, version, base);
   }

@@ -61,6 +61,9 @@ struct TFrame {
   bool FArgumentsSuppressed = false;
   size_t FRegBase = 0;
   uint32_t FRegCount = 0;
+  // The four registers of the action block running underneath: a function's numbers
+  // past its own count reach them.
+  size_t FBlockRegBase = SIZE_MAX;
   const std::vector<TStr*>* FPool = nullptr;
   size_t FStackBase = 0;
   TValue FReturn;
@@ -144,6 +147,13 @@ public:
   static constexpr size_t kMaxStringLength = 1 << 24;
   static constexpr size_t kMaxLiveCells = 4 << 20;
   uint64_t FBudget = 10'000'000;
+  // The action loop's one test per action: the budget, or 0 once a collection is due.
+  uint64_t FCheckAt = 10'000'000;
+  void SetBudget(uint64_t budget) {
+    FBudget = budget;
+    FCheckAt = FHeap.WantsCollect() ? 0 : budget;
+  }
+  void CheckAction();
   uint64_t FExecuted = 0;
 
   std::unordered_map<IScriptClip*, TClipObject*> FClipObjects;
@@ -182,6 +192,8 @@ public:
   TValue GetMemberKey(const TValue& obj, const TValue& key, int version);
   // Answers whether the name was found (own or inherited); out gets its value.
   bool TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue* thisv = nullptr);
+  // A getter found on owner; up to SWF 6 a getter already running answers the stored value.
+  TValue CallGetter(TObject* owner, TProp* p, const TValue& thisv, TObject* holder, TStr* atom, int version);
   void SetMember(TObject* o, TStr* atom, const TValue& v, int version);
   void SetMemberKey(TObject* o, const TValue& key, const TValue& v, int version);
   bool DeleteMember(TObject* o, TStr* atom, int version);
@@ -212,6 +224,7 @@ public:
   TValue Construct(TObject* ctor, const TValue* args, int argc, int version);
   TValue CallMethod(const TValue& obj, TStr* name, const TValue* args, int argc, int version);
   bool InstanceOf(const TValue& v, TObject* ctor);
+  bool ImplementsInterface(TObject* proto, TObject* ctor, int depth);
 
   // --- running
   // entry, when given, caches the decoded action at begin across runs.
@@ -235,11 +248,12 @@ public:
 
   // Variables by name through a frame's scope chain (paths included).
   TValue GetVariable(TFrame& fr, TStr* name);
+  TValue GetVariableCached(TFrame& fr, TStr* name, const TInstr& in);
   void SetVariable(TFrame& fr, TStr* name, const TValue& v);
   TObject* ResolveTarget(TFrame& fr, std::u16string_view path);
   TObject* FindLevel(std::u16string_view name);
 
-  void Push(const TValue& v) {
+  SCRIPT_HOT_INLINE void Push(const TValue& v) {
     if (FSp >= kStackSize) [[unlikely]] StackOverflow();
     FStack[FSp++] = v;
   }
@@ -251,11 +265,25 @@ private:
   void InstallBuiltins();
 };
 
+// Marks a property while one of its accessors runs (SWF 6 and earlier).
+struct TAccessorBusy {
+  TAccessorBusy(TVm& vm, TObject* o, TStr* atom, bool ci, bool on);
+  ~TAccessorBusy();
+  TAccessorBusy(const TAccessorBusy&) = delete;
+  TAccessorBusy& operator=(const TAccessorBusy&) = delete;
+  TObject* FObj;
+  TStr* FAtom;
+  bool FCi;
+};
+
 // RAII holders for the counters that must come back on every path, throws included.
 struct TGcInhibit {
   TVm& FVm;
   explicit TGcInhibit(TVm& vm) : FVm(vm) { ++FVm.FInhibitGc; }
-  ~TGcInhibit() { --FVm.FInhibitGc; }
+  ~TGcInhibit() {
+    // A collection put off while held waits for the next action.
+    if (--FVm.FInhibitGc == 0 && FVm.FHeap.WantsCollect()) FVm.FCheckAt = 0;
+  }
 };
 struct TPinScope {
   TVm& FVm;
@@ -281,6 +309,7 @@ void InstallGeomBuiltins(TVm& vm);
 void InstallColorBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
 void InstallNetStreamBuiltins(TVm& vm);
+void InstallNativeTable(TVm& vm);
 
 // Helpers shared by built-ins.
 void MakeBroadcaster(TVm& vm, TObject* o);

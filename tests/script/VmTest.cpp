@@ -551,7 +551,9 @@ TEST(Exceptions, TryCatchFinallyAndUncaught) {
       trace
     }
   )"), (Lines{"caught boom", "finally", "42", "inner", "cleanup"}));
-  EXPECT_TRUE(rig.Run("push \"a\"\ntrace\npush \"oops\"\nthrow\npush \"b\"\ntrace\n") == (Lines{"a"}));
+  // The player reports an uncaught exception in the trace log, then the block ends.
+  EXPECT_TRUE(rig.Run("push \"a\"\ntrace\npush \"oops\"\nthrow\npush \"b\"\ntrace\n") ==
+              (Lines{"a", "Warning: Uncaught exception, oops"}));
   ASSERT_EQ(rig.FStage.FDiagnostics.size(), 1u);
   EXPECT_EQ(rig.FStage.FDiagnostics[0], "uncaught exception: oops");
 }
