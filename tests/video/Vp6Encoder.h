@@ -11,6 +11,7 @@
 #include "video/Vp6Models.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -464,14 +465,27 @@ class TVp6Encoder {
   }
 
   static void ForwardDct(const int* in, double* out) {
+    static const auto basis = [] {
+      std::array<double, 64> b{};
+      for (int u = 0; u < 8; ++u)
+        for (int x = 0; x < 8; ++x)
+          b[size_t(u * 8 + x)] = (u ? 0.5 : std::sqrt(0.125)) * std::cos((2 * x + 1) * u * M_PI / 16);
+      return b;
+    }();
+    double rows[64];
+    for (int y = 0; y < 8; ++y)
+      for (int u = 0; u < 8; ++u) {
+        double s = 0;
+        for (int x = 0; x < 8; ++x)
+          s += in[y * 8 + x] * basis[size_t(u * 8 + x)];
+        rows[y * 8 + u] = s;
+      }
     for (int v = 0; v < 8; ++v)
       for (int u = 0; u < 8; ++u) {
         double s = 0;
         for (int y = 0; y < 8; ++y)
-          for (int x = 0; x < 8; ++x)
-            s += in[y * 8 + x] * std::cos((2 * x + 1) * u * M_PI / 16) * std::cos((2 * y + 1) * v * M_PI / 16);
-        const double cu = u ? 1 : std::sqrt(0.5), cv = v ? 1 : std::sqrt(0.5);
-        out[v * 8 + u] = 0.25 * cu * cv * s;
+          s += rows[y * 8 + u] * basis[size_t(v * 8 + y)];
+        out[v * 8 + u] = s;
       }
   }
 
