@@ -323,7 +323,9 @@ uint8_t TVp6Stream::DecodeMotion(TVp6RangeDecoder& r, int row, int col) {
         sum.y += FBlockMv[b].y;
       }
       mb.mv = FBlockMv[3];  // what later macroblocks see of this one
-      FBlockMv[4] = FBlockMv[5] = TMv{sum.x / 4, sum.y / 4};
+      // Chroma moves by the mean of the four, rounded half away from zero.
+      const auto mean = [](int v) { return v > 0 ? (v + 2) >> 2 : (v + 1) >> 2; };
+      FBlockMv[4] = FBlockMv[5] = TMv{mean(sum.x), mean(sum.y)};
       return FMbMode;
     }
     default: break;
@@ -660,7 +662,8 @@ TDecodeStatus TVp6Stream::Decode(const uint8_t* data, size_t size, std::string& 
   std::memset(FPrevDc, 0, sizeof FPrevDc);
   FPrevDc[1][kRefCurrent] = FPrevDc[2][kRefCurrent] = 128;
   std::fill(FAbove.begin(), FAbove.end(), TRefDc{});
-  for (int row = 0; row < FMbHeight; ++row) {
+  bool damaged = false;
+  for (int row = 0; row < FMbHeight && !damaged; ++row) {
     for (TRefDc& l : FLeft)
       l = TRefDc{};
     FAboveIndex[0] = FAboveIndex[2] = 1;
@@ -678,8 +681,18 @@ TDecodeStatus TVp6Stream::Decode(const uint8_t* data, size_t size, std::string& 
       ++FAboveIndex[4];
       ++FAboveIndex[5];
     }
+    // Once the data has run out the rest would be noise: the rows below keep the
+    // previous picture.
+    if (r.Overrun() || coeffs.Overrun()) {
+      damaged = true;
+      for (int p = 0; p < 3; ++p) {
+        const int from = (row + 1) * (p ? 8 : 16);
+        TPlane& dst = FFrames[FCurrent][p];
+        const TPlane& src = FFrames[FPrevious][p];
+        std::copy(src.px.begin() + ptrdiff_t(from) * src.width, src.px.end(), dst.px.begin() + ptrdiff_t(from) * dst.width);
+      }
+    }
   }
-  const bool damaged = r.Overrun() || coeffs.Overrun();
   if (golden) {
     FFrames[FGolden] = FFrames[FCurrent];
   }

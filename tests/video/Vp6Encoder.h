@@ -453,7 +453,8 @@ class TVp6Encoder {
           sum.y += v.y;
         }
         mb.mv = FBlockMv[3];
-        FBlockMv[4] = FBlockMv[5] = TMv{sum.x / 4, sum.y / 4};
+        const auto mean = [](int v) { return v > 0 ? (v + 2) >> 2 : (v + 1) >> 2; };
+        FBlockMv[4] = FBlockMv[5] = TMv{mean(sum.x), mean(sum.y)};
         return mode;
       }
       default: break;
