@@ -3,7 +3,6 @@
 #include "video/Idct.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,36 +74,28 @@ void IdctDcAdd(const int16_t* block, uint8_t* dst, int stride) {
       dst[x] = Clip8(dst[x] + dc);
 }
 
-// Four-tap prediction filters by sharpness and eighth-pixel position: the cubic
-// convolution kernel, its sharpness rising with the stream's filter selection.
-struct TBicubicTaps {
-  int16_t taps[17][8][4];
-  TBicubicTaps() {
-    for (int s = 0; s < 17; ++s) {
-      const double a = -0.25 - 0.75 * s / 16.0;
-      const auto w = [a](double t) {
-        t = std::fabs(t);
-        if (t < 1)
-          return (a + 2) * t * t * t - (a + 3) * t * t + 1;
-        if (t < 2)
-          return a * t * t * t - 5 * a * t * t + 8 * a * t - 4 * a;
-        return 0.0;
-      };
-      for (int p = 0; p < 8; ++p) {
-        const double t = p / 8.0;
-        int16_t* k = taps[s][p];
-        k[0] = int16_t(std::lround(128 * w(1 + t)));
-        k[2] = int16_t(std::lround(128 * w(1 - t)));
-        k[3] = int16_t(std::lround(128 * w(2 - t)));
-        k[1] = int16_t(128 - k[0] - k[2] - k[3]);
-      }
-    }
-  }
+// Four-tap luma prediction filters at the quarter, half and three-quarter pixel, by
+// the stream's filter selection: 0-15 are cubic convolution kernels growing sharper
+// (a = -0.25 - selection / 20), 16 is the one filter of streams before version 8.
+const int16_t kBicubicTaps[17][3][4] = {
+    {{-4, 109, 24, -1}, {-4, 68, 68, -4}, {-1, 24, 109, -4}},
+    {{-5, 110, 25, -2}, {-5, 69, 69, -5}, {-2, 25, 110, -5}},
+    {{-6, 110, 26, -2}, {-6, 70, 70, -6}, {-2, 26, 110, -6}},
+    {{-7, 110, 27, -2}, {-6, 70, 70, -6}, {-2, 27, 110, -7}},
+    {{-8, 111, 28, -3}, {-7, 71, 71, -7}, {-3, 28, 111, -8}},
+    {{-9, 111, 29, -3}, {-8, 72, 72, -8}, {-3, 29, 111, -9}},
+    {{-10, 111, 30, -3}, {-9, 73, 73, -9}, {-3, 30, 111, -10}},
+    {{-11, 112, 31, -4}, {-10, 74, 74, -10}, {-4, 31, 112, -11}},
+    {{-12, 112, 32, -4}, {-10, 74, 74, -10}, {-4, 32, 112, -12}},
+    {{-13, 112, 33, -4}, {-11, 75, 75, -11}, {-4, 33, 112, -13}},
+    {{-14, 113, 34, -5}, {-12, 76, 76, -12}, {-5, 34, 112, -13}},
+    {{-14, 113, 34, -5}, {-13, 77, 77, -13}, {-5, 34, 113, -14}},
+    {{-15, 113, 35, -5}, {-14, 78, 78, -14}, {-5, 35, 113, -15}},
+    {{-16, 113, 36, -5}, {-14, 78, 78, -14}, {-5, 36, 113, -16}},
+    {{-17, 114, 37, -6}, {-15, 79, 79, -15}, {-6, 37, 114, -17}},
+    {{-18, 114, 38, -6}, {-16, 80, 80, -16}, {-6, 38, 114, -18}},
+    {{-7, 106, 34, -5}, {-8, 72, 72, -8}, {-5, 34, 106, -7}},
 };
-const TBicubicTaps& BicubicTaps() {
-  static const TBicubicTaps taps;
-  return taps;
-}
 
 // Smooths the prediction across the 8-pixel block edge that a vector's whole-pixel
 // part moved into the block. Steps up to `limit` are smoothed fully, bigger ones
@@ -476,8 +467,8 @@ void TVp6Stream::Predict(const TPlane& ref, int x, int y, TMv mv, bool luma, uin
   // Fractions of negative vectors interpolate from the pixel before.
   const uint8_t* src = base + (fx && mv.x < 0 ? -1 : 0) + (fy && mv.y < 0 ? -12 : 0);
   if (bicubic) {
-    const int16_t* hx = BicubicTaps().taps[FFilterSelection][x8];
-    const int16_t* hy = BicubicTaps().taps[FFilterSelection][y8];
+    const int16_t* hx = kBicubicTaps[FFilterSelection][x8 ? x8 / 2 - 1 : 0];
+    const int16_t* hy = kBicubicTaps[FFilterSelection][y8 ? y8 / 2 - 1 : 0];
     if (!y8 || !x8) {
       const int step = y8 ? 12 : 1;
       const int16_t* k = y8 ? hy : hx;

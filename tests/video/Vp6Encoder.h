@@ -102,6 +102,8 @@ struct TVp6EncodeOptions {
   int keyInterval = 8;
   int goldenEvery = 4;   // inter frames that refresh the golden frame
   bool updateModels = true;
+  int filterMode = 0;        // advanced profile: 0 bilinear, 1 bicubic, 2 chosen per block
+  int filterSelection = 5;   // which bicubic filter, version 8 on
 };
 
 class TVp6Encoder {
@@ -131,10 +133,15 @@ class TVp6Encoder {
     if (key) {
       e1.Bits(0, 2);
       if (FOpt.profile != 0) {
-        e1.Put(false);  // filter mode 0: bilinear
-        e1.Put(false);
+        e1.Put(FOpt.filterMode == 2);
+        if (FOpt.filterMode == 2) {
+          e1.Bits(3, 5);  // variance threshold
+          e1.Bits(2, 3);  // longest bicubic vector: 8 quarter pixels
+        } else {
+          e1.Put(FOpt.filterMode == 1);
+        }
         if (FOpt.version > 7)
-          e1.Bits(5, 4);
+          e1.Bits(FOpt.filterSelection, 4);
       }
     } else {
       golden = FOpt.goldenEvery > 0 && frameInGop % FOpt.goldenEvery == 0;

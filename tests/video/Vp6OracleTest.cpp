@@ -117,8 +117,11 @@ TEST_P(Vp6Oracle, EveryFrameMatchesFfmpeg) {
   std::printf("[ psnr     ] %s: worst frame %.2f dB\n", c.name, worst);
 }
 
-TVp6EncodeOptions Options(int version, int profile, bool multiStream, int quant, int keyInterval) {
+TVp6EncodeOptions Options(int version, int profile, bool multiStream, int quant, int keyInterval,
+                          int filterMode = 0, int filterSelection = 0) {
   TVp6EncodeOptions o;
+  o.filterMode = filterMode;
+  o.filterSelection = filterSelection;
   o.version = version;
   o.profile = profile;
   o.multiStream = multiStream;
@@ -137,6 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
         // An older version with both partitions; coarse and fine quantisers.
         TVp6Case{"vp6_v6_two_partitions", 4, 4, 4, 0x00, 9, Options(6, 3, true, 10, 9)},
         TVp6Case{"vp6_fine", 4, 3, 3, 0x21, 8, Options(8, 0, false, 60, 4)},
+        // Bicubic prediction, always and by block.
+        TVp6Case{"vp6_bicubic", 4, 5, 4, 0x00, 8, Options(8, 3, false, 40, 8, 1, 5)},
+        TVp6Case{"vp6_bicubic_sharp", 4, 5, 4, 0x00, 8, Options(8, 3, false, 40, 8, 1, 14)},
+        TVp6Case{"vp6_filter_by_block", 4, 5, 4, 0x00, 8, Options(8, 3, true, 40, 8, 2, 0)},
+        TVp6Case{"vp6_v7_bicubic", 4, 4, 3, 0x00, 8, Options(7, 3, false, 40, 8, 1, 0)},
+        TVp6Case{"vp6_v7_bilinear", 4, 4, 3, 0x00, 8, Options(7, 3, false, 40, 8, 0, 0)},
         // Codec 5: a second stream carries the alpha plane.
         TVp6Case{"vp6_alpha", 5, 4, 3, 0x00, 8, Options(8, 0, false, 44, 8)}),
     [](const auto& info) { return std::string(info.param.name); });
