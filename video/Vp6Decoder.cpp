@@ -574,9 +574,14 @@ TDecodeStatus TVp6Stream::Decode(const uint8_t* data, size_t size, std::string& 
       diagnostic = "VP6 key frame of no size";
       return TDecodeStatus::Refused;
     }
+    if (data[1] & 1) {
+      // Interlaced pictures code each macroblock as a frame or as two fields; Flash's
+      // encoders never make them.
+      diagnostic = "interlaced VP6 is not supported";
+      return TDecodeStatus::Refused;
+    }
     FVersion = version;
     FProfile = profile;
-    FInterlaced = data[1] & 1;
     if (cols != FMbWidth || rows != FMbHeight)
       Allocate(cols, rows);
     at += 4;  // the display size in macroblocks: the FLV crop says more
@@ -640,7 +645,7 @@ TDecodeStatus TVp6Stream::Decode(const uint8_t* data, size_t size, std::string& 
   FDequantDc = kDcDequant[quant] << 2;
   FDequantAc = kAcDequant[quant] << 2;
   if (key) {
-    SetDefaults(FModel, FInterlaced);
+    SetDefaults(FModel);
     for (TMacroblock& mb : FMacroblocks)
       mb = TMacroblock{};
   } else {

@@ -70,7 +70,6 @@ class TVp6Stream {
   bool FHaveKey = false;
   int FMbWidth = 0, FMbHeight = 0;
   int FVersion = 0, FProfile = 0;
-  bool FInterlaced = false;
   int FQuant = 0, FDequantDc = 0, FDequantAc = 0;
   bool FDeblock = false;
   int FFilterMode = 0, FVarianceThreshold = 0, FMaxVectorLength = 0, FFilterSelection = 16;

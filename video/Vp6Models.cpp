@@ -23,10 +23,6 @@ const uint8_t kDefaultReorder[64] = {0,  0,  1,  1,  1,  2,  2,  2,  2,  2,  2, 
                                      5,  5,  5,  5,  6,  6,  7,  7,  7,  7,  7,  8,  8,  9,  9,  9,
                                      9,  9,  9,  10, 10, 11, 11, 11, 11, 11, 11, 12, 12, 12, 12, 12,
                                      12, 13, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15};
-const uint8_t kInterlacedReorder[64] = {0,  1,  0,  1,  1,  2,  5,  3,  2,  2,  2,  2,  4,  7,  8,  10,
-                                        9,  7,  5,  4,  2,  3,  5,  6,  8,  9,  11, 12, 13, 12, 11, 10,
-                                        9,  7,  5,  4,  6,  7,  9,  11, 12, 12, 13, 13, 14, 12, 11, 9,
-                                        7,  9,  11, 12, 14, 14, 14, 15, 13, 11, 13, 15, 15, 15, 15, 15};
 // DC node probabilities by context: a linear function of the context-free ones.
 const int16_t kDcctFromDccv[3][5][2] = {
     {{122, 133}, {0, 1}, {78, 171}, {139, 117}, {168, 79}},
@@ -132,7 +128,7 @@ const TNode kMbDeltaTree[] = {{4, 0}, {2, 1}, {-8, 0}, {-4, 0}, {8, 2}, {6, 3}, 
 const TNode kVectorTree[] = {{8, 0}, {4, 1}, {2, 2}, {0, 0},  {-1, 0}, {2, 3},  {-2, 0}, {-3, 0},
                              {4, 4}, {2, 5}, {-4, 0}, {-5, 0}, {2, 6}, {-6, 0}, {-7, 0}};
 
-void SetDefaults(TModel& m, bool interlaced) {
+void SetDefaults(TModel& m) {
   m.vectorDct[0] = 0xA2;
   m.vectorDct[1] = 0xA4;
   m.vectorSig[0] = m.vectorSig[1] = 0x80;
@@ -140,7 +136,7 @@ void SetDefaults(TModel& m, bool interlaced) {
   std::memcpy(m.vectorFdv, kDefaultFdv, sizeof m.vectorFdv);
   std::memcpy(m.vectorPdv, kDefaultPdv, sizeof m.vectorPdv);
   std::memcpy(m.runv, kDefaultRunv, sizeof m.runv);
-  std::memcpy(m.coeffReorder, interlaced ? kInterlacedReorder : kDefaultReorder, sizeof m.coeffReorder);
+  std::memcpy(m.coeffReorder, kDefaultReorder, sizeof m.coeffReorder);
   MakeScanOrder(m);
 }
 

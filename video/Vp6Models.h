@@ -43,7 +43,7 @@ struct TModel {
 };
 
 // Key frame state (the coefficient probabilities come from the frame itself).
-void SetDefaults(TModel& m, bool interlaced);
+void SetDefaults(TModel& m);
 void MakeScanOrder(TModel& m);
 void MakeMbTypeProbabilities(TModel& m);
 void MakeDcContextProbabilities(TModel& m);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 namespace video_test {
@@ -160,7 +161,7 @@ class TVp6Encoder {
     FDcStep = kDcDequant[FQuant] << 2;
     FAcStep = kAcDequant[FQuant] << 2;
     if (key) {
-      SetDefaults(FModel, false);
+      SetDefaults(FModel);
       for (TMb& mb : FMbs)
         mb = TMb{};
     } else {
@@ -477,7 +478,7 @@ class TVp6Encoder {
       std::array<double, 64> b{};
       for (int u = 0; u < 8; ++u)
         for (int x = 0; x < 8; ++x)
-          b[size_t(u * 8 + x)] = (u ? 0.5 : std::sqrt(0.125)) * std::cos((2 * x + 1) * u * M_PI / 16);
+          b[size_t(u * 8 + x)] = (u ? 0.5 : std::sqrt(0.125)) * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
       return b;
     }();
     double rows[64];
