@@ -180,9 +180,10 @@ void TVp6Stream::ReadMbTypeModels(TVp6RangeDecoder& r) {
   TModel& m = FModel;
   for (int ctx = 0; ctx < 3; ++ctx) {
     if (r.Bit(174)) {
-      // A preset of statistics by number; the presets are not built in, so the
-      // current statistics stay and the frame decodes approximately.
+      // A preset of statistics by number. The presets are not built in: the current
+      // statistics stay, so the modes of this frame may come out wrong.
       r.Bits(4);
+      FMissingPreset = true;
     }
     if (r.Bit(254))
       for (int type = 0; type < 10; ++type)
@@ -548,6 +549,7 @@ TDecodeStatus TVp6Stream::Decode(const uint8_t* data, size_t size, std::string& 
     diagnostic = "empty VP6 frame";
     return TDecodeStatus::Refused;
   }
+  FMissingPreset = false;
   const bool key = !(data[0] & 0x80);
   const int quant = (data[0] >> 1) & 0x3F;
   const bool multiStream = data[0] & 1;
@@ -696,7 +698,9 @@ TDecodeStatus TVp6Stream::Decode(const uint8_t* data, size_t size, std::string& 
   FHaveKey = true;
   if (damaged)
     diagnostic = "VP6 frame is cut short";
-  return damaged ? TDecodeStatus::Damaged : TDecodeStatus::Ok;
+  else if (FMissingPreset)
+    diagnostic = "VP6 frame uses preset macroblock mode statistics, which are not built in";
+  return damaged || FMissingPreset ? TDecodeStatus::Damaged : TDecodeStatus::Ok;
 }
 
 // --- the decoder of FLV codecs 4 and 5 ---

@@ -74,6 +74,7 @@ class TVp6Stream {
   bool FDeblock = false;
   int FFilterMode = 0, FVarianceThreshold = 0, FMaxVectorLength = 0, FFilterSelection = 16;
   uint8_t FIdctSelector[64] = {};
+  bool FMissingPreset = false;
 
   std::vector<TMacroblock> FMacroblocks;
   std::vector<TRefDc> FAbove;
