@@ -3,6 +3,7 @@
 #include "video/ScreenVideo2Decoder.h"
 #include "video/ScreenVideoDecoder.h"
 #include "video/SorensonDecoder.h"
+#include "video/Vp6Decoder.h"
 
 #include <string>
 
@@ -56,7 +57,8 @@ const raster::TBitmap& TYuvVideoDecoder::Picture() {
 
 bool IsSupportedCodec(uint8_t codec) {
   return codec == uint8_t(TVideoCodec::SorensonH263) || codec == uint8_t(TVideoCodec::ScreenVideo) ||
-         codec == uint8_t(TVideoCodec::ScreenVideo2);
+         codec == uint8_t(TVideoCodec::ScreenVideo2) || codec == uint8_t(TVideoCodec::Vp6) ||
+         codec == uint8_t(TVideoCodec::Vp6Alpha);
 }
 
 std::unique_ptr<IVideoDecoder> MakeVideoDecoder(uint8_t codec, TVideoPacking packing, int width, int height) {
@@ -67,6 +69,9 @@ std::unique_ptr<IVideoDecoder> MakeVideoDecoder(uint8_t codec, TVideoPacking pac
       return std::make_unique<TScreenVideoDecoder>();
     case TVideoCodec::ScreenVideo2:
       return std::make_unique<TScreenVideo2Decoder>();
+    case TVideoCodec::Vp6:
+    case TVideoCodec::Vp6Alpha:
+      return std::make_unique<TVp6Decoder>(codec == uint8_t(TVideoCodec::Vp6Alpha), packing, width, height);
     default:
       return std::make_unique<TUnsupportedDecoder>(codec, width, height);
   }

@@ -2,9 +2,13 @@
 // the file is made by ffmpeg, ffmpeg decodes it with -benchmark (its own user time of
 // the decoding, without the process start), then we decode it. The "ratio_to_ffmpeg"
 // counter is our time over ffmpeg's; the goal is at most 2. Without ffmpeg the
-// benchmark says so and skips.
+// benchmark says so and skips. VP6 the same way, on a file from the tests' encoder
+// (ffmpeg cannot make VP6).
+#include "tests/video/FlvWriter.h"
+#include "tests/video/Vp6Encoder.h"
 #include "video/FlvDemuxer.h"
 #include "video/SorensonDecoder.h"
+#include "video/Vp6Decoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +104,88 @@ void BM_DecodeH263_640x360_ToBgra(benchmark::State& state) { DecodeFile(state, t
 
 BENCHMARK(BM_DecodeH263_640x360)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_DecodeH263_640x360_ToBgra)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+constexpr int kVp6Frames = 100;
+
+// 640x360 in 40x23 macroblocks, the last 8 rows cropped by the FLV adjustment byte.
+TFixture& Vp6Fixture() {
+  static TFixture f = [] {
+    TFixture f;
+    const std::string dir = KAVRIN_BENCH_VIDEO_DIR;
+    std::filesystem::create_directories(dir);
+    const std::string flv = dir + "/vp6_640x360.flv";
+    video_test::TVp6EncodeOptions options;
+    options.profile = 3;
+    options.quant = 36;
+    options.keyInterval = 50;
+    video_test::TVp6Encoder encoder(40, 23, options);
+    video_test::TFlvWriter writer(1);
+    for (int i = 0; i < kVp6Frames; ++i) {
+      video_test::TSourcePicture p;
+      p.width = 640;
+      p.height = 360;
+      p.y.resize(size_t(640) * 360);
+      p.u.resize(size_t(320) * 180);
+      p.v.resize(size_t(320) * 180);
+      for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x)
+          p.y[size_t(y) * 640 + x] =
+              uint8_t(128 + 60 * std::sin((x + 3 * i) / 11.0) + 50 * std::cos((y * 0.7 + x * 0.2 - 2 * i) / 9.0));
+      for (size_t k = 0; k < p.u.size(); ++k) {
+        p.u[k] = uint8_t(128 + int(k % 320) / 8 - i % 20);
+        p.v[k] = uint8_t(100 + int(k / 320) / 4);
+      }
+      std::vector<uint8_t> payload{0x08};
+      const std::vector<uint8_t> frame = encoder.Encode(p);
+      payload.insert(payload.end(), frame.begin(), frame.end());
+      writer.Video(uint32_t(i * 40), (frame[0] & 0x80) ? 2 : 1, 4, payload);
+    }
+    std::ofstream(flv, std::ios::binary)
+        .write(reinterpret_cast<const char*>(writer.out.data()), std::streamsize(writer.out.size()));
+    f.file = writer.out;
+    f.demuxer.Append(f.file.data(), f.file.size());
+    f.demuxer.EndData();
+    if (std::system("ffmpeg -version >/dev/null 2>&1") == 0)
+      f.ffmpegSeconds = FfmpegDecodeSeconds(flv);
+    f.ok = f.ffmpegSeconds > 0;
+    return f;
+  }();
+  return f;
+}
+
+void DecodeVp6(benchmark::State& state, bool toBgra) {
+  TFixture& f = Vp6Fixture();
+  if (!f.ok) {
+    state.SkipWithError("ffmpeg is not installed: no time to compare with");
+    return;
+  }
+  double seconds = 0;
+  int64_t files = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    video::TVp6Decoder decoder(false, video::TVideoPacking::Flv);
+    for (const auto& tag : f.demuxer.Tags()) {
+      if (tag.type != video::TFlvTagType::Video)
+        continue;
+      decoder.Decode(f.demuxer.Body(tag) + 1, tag.dataSize - 1);
+      if (toBgra)
+        benchmark::DoNotOptimize(decoder.Picture().Pixels());
+    }
+    benchmark::DoNotOptimize(decoder.Yuv());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++files;
+  }
+  const double perFile = seconds / double(files);
+  state.counters["ms_per_frame"] = 1000 * perFile / kVp6Frames;
+  state.counters["ffmpeg_ms_per_frame"] = 1000 * f.ffmpegSeconds / kVp6Frames;
+  state.counters["ratio_to_ffmpeg"] = perFile / f.ffmpegSeconds;
+}
+
+void BM_DecodeVp6_640x360(benchmark::State& state) { DecodeVp6(state, false); }
+void BM_DecodeVp6_640x360_ToBgra(benchmark::State& state) { DecodeVp6(state, true); }
+
+BENCHMARK(BM_DecodeVp6_640x360)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_DecodeVp6_640x360_ToBgra)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 

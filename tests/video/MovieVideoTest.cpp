@@ -2,6 +2,7 @@
 // VideoFrame tags of Screen Video pictures and their placements, played with the
 // embedded-video decoder plugged in, and the stage's pixels compared with the pictures.
 #include "tests/movie/MovieTestUtil.h"
+#include "tests/video/Vp6Encoder.h"
 #include "video/EmbeddedVideo.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,50 @@ TEST(MovieVideo, JumpsBackAndForthShowTheFramesJumpedTo) {
   ExpectPicture(Render(e, 80, 40), 0, "back to the start");
   e.GotoFrame(1);
   ExpectPicture(Render(e, 80, 40), 1, "forward again");
+}
+
+// VP6 on the timeline: SWF video frames without the FLV adjustment byte, the stream's
+// declared size as the picture size. The stage shows what the decoder itself gives.
+TEST(MovieVideo, Vp6FramesShowTheirPictures) {
+  video_test::TVp6Encoder encoder(2, 1, video_test::TVp6EncodeOptions{});
+  std::vector<Bytes> frames;
+  for (int i = 0; i < 2; ++i) {
+    video_test::TSourcePicture p;
+    p.width = kWidth;
+    p.height = kHeight;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        p.y.push_back(uint8_t(60 + 4 * x + 3 * y + 40 * i));
+    p.u.assign(size_t(kWidth / 2) * (kHeight / 2), uint8_t(100 + 30 * i));
+    p.v.assign(p.u.size(), 170);
+    frames.push_back(encoder.Encode(p));
+  }
+  SwfWriter m(0, 1600, 0, 800, 12, 2);
+  m.Tag(kDefineVideoStream, DefineVideoStream(2, false, 4));
+  m.Tag(kPlaceObject2, PlaceObject2({1, kStream, false, &kAt, nullptr, 0}));
+  m.Tag(kVideoFrame, VideoFrame(0, frames[0]), true).Tag(kShowFrame, Bytes{});
+  m.Tag(kPlaceObject2, PlaceObject2({1, -1, true, nullptr, nullptr, 1}));
+  m.Tag(kVideoFrame, VideoFrame(1, frames[1]), true).Tag(kShowFrame, Bytes{}).Tag(kEnd, Bytes{});
+  video::TEmbeddedVideoSource source;
+  movie::TMovieEngine e(Load(m.Build(false)));
+  e.SetVideoSource(&source);
+  auto direct = video::MakeVideoDecoder(4, video::TVideoPacking::Swf, kWidth, kHeight);
+  for (int frame = 0; frame < 2; ++frame) {
+    if (frame)
+      e.GotoFrame(1);
+    ASSERT_EQ(direct->Decode(frames[size_t(frame)].data(), frames[size_t(frame)].size()), video::TDecodeStatus::Ok);
+    const raster::TBitmap& picture = direct->Picture();
+    ASSERT_EQ(picture.Width(), kWidth);
+    const movie::TFramebuffer fb = Render(e, 80, 40);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t c = picture.Row(y)[x];
+        const TRGBA want{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
+        if (!Near(At(fb, 8 + x, 4 + y), want, 1) && ++wrong <= 3)
+          ADD_FAILURE() << "frame " << frame << " at (" << x << ", " << y << ")";
+      }
+  }
 }
 
 // A picture of alternating dark and light columns, placed four times its size: nearest

@@ -117,7 +117,7 @@ TEST(ScreenVideo, TilesBottomUpAndUnchangedTiles) {
 }
 
 TEST(Unsupported, GreyPictureAndOneLine) {
-  for (uint8_t codec : {1, 4, 5, 7, 0, 15}) {
+  for (uint8_t codec : {1, 7, 0, 15}) {
     auto decoder = video::MakeVideoDecoder(codec, video::TVideoPacking::Flv, 32, 24);
     EXPECT_FALSE(video::IsSupportedCodec(codec));
     const uint8_t frame[] = {0x17, 0, 0, 0, 0};

@@ -27,6 +27,8 @@ TEST(VideoFuzzReplay, Corpora) {
   EXPECT_GT(Replay(root + "/h263", [](const uint8_t* d, size_t n) { return FuzzVideoFrames(2, d, n); }), 0u);
   EXPECT_GT(Replay(root + "/screen", [](const uint8_t* d, size_t n) { return FuzzVideoFrames(3, d, n); }), 0u);
   EXPECT_GT(Replay(root + "/screen2", [](const uint8_t* d, size_t n) { return FuzzVideoFrames(6, d, n); }), 0u);
+  EXPECT_GT(Replay(root + "/vp6", [](const uint8_t* d, size_t n) { return FuzzVideoFrames(4, d, n); }), 0u);
+  EXPECT_GT(Replay(root + "/vp6a", [](const uint8_t* d, size_t n) { return FuzzVideoFrames(5, d, n); }), 0u);
 }
 
 }  // namespace
