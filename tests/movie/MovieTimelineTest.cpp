@@ -151,6 +151,24 @@ TEST(MovieTimeline, JumpsDoNotAdvanceSprites) {
   EXPECT_EQ(SpriteFrame(player), 1);
 }
 
+TEST(MovieTimeline, ALoopingTimelineAllocatesNothingOnceWarm) {
+  // The root loops every other tick; each lap rebuilds its list around the same sprite.
+  movie::TMovieEngine player(Load(SpriteMovie(2)));
+  movie::TFramebuffer fb(80, 20);
+  for (int tick = 0; tick < 6; ++tick) {
+    player.Advance();
+    player.Render(fb);
+  }
+  const movie::TTimelineInstance* sprite = player.DisplayList().at(1).sprite.get();
+  testsupport::TAllocationCount count;
+  for (int tick = 0; tick < 12; ++tick) {
+    player.Advance();
+    player.Render(fb);
+  }
+  EXPECT_EQ(count.Allocations(), 0);
+  EXPECT_EQ(player.DisplayList().at(1).sprite.get(), sprite);
+}
+
 TEST(MovieTimeline, NewSpriteStartsAtItsFirstFrame) {
   movie::TMovieEngine player(Load(SpriteMovie(1)));
   player.Advance();
