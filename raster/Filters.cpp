@@ -34,6 +34,11 @@ TBox MakeBox(float width) {
 
 int Passes(int passes) { return std::clamp(passes, 1, kMaxPasses); }
 
+// Each pass truncates its averages, as players' blurs do (a blurred edge fades a little
+// with every pass). The margin, 1/64 of a level, keeps averages that are whole numbers
+// from dropping by one through the rounding of the fixed-point reciprocal.
+constexpr uint64_t kTruncateMargin = uint64_t(1) << 26;
+
 
 // Horizontal pass over rows of `channels` interleaved bytes. Each row is copied with
 // `pad` outside values on both ends, so the window slides without bounds checks.
@@ -56,7 +61,7 @@ void BlurRows(uint8_t* data, int width, int height, int channels, const TBox& bo
       uint8_t* out = row + c;
       for (int x = 0; x < width; ++x) {
         const uint64_t v = uint64_t(acc) * 256 + uint64_t(f) * (at(x - r - 1) + at(x + r + 1));
-        out[static_cast<size_t>(x) * channels] = static_cast<uint8_t>(std::min<uint64_t>((v * scale + (1u << 31)) >> 32, 255));
+        out[static_cast<size_t>(x) * channels] = static_cast<uint8_t>(std::min<uint64_t>((v * scale + kTruncateMargin) >> 32, 255));
         acc += at(x + r + 1) - at(x - r);
       }
     }
@@ -87,7 +92,7 @@ void BlurColumns(uint8_t* data, int width, int height, int channels, const TBox&
     for (size_t i = 0; i < stride; ++i) {
       const uint32_t a = after[i];
       const uint64_t v = uint64_t(acc[i]) * 256 + uint64_t(f) * (a + before[i]);
-      out[i] = static_cast<uint8_t>(std::min<uint64_t>((v * scale + (1u << 31)) >> 32, 255));
+      out[i] = static_cast<uint8_t>(std::min<uint64_t>((v * scale + kTruncateMargin) >> 32, 255));
       acc[i] += a - leaving[i];
     }
   }

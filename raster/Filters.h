@@ -49,6 +49,7 @@ TFilterMargins FilterMargins(const TBitmapFilter& filter);
 void ApplyFilter(TBitmap& bitmap, const TBitmapFilter& filter);
 
 // A box blur of every channel of a premultiplied bitmap; outside it is transparent.
+// Every pass truncates its averages to whole levels.
 void BoxBlur(TBitmap& bitmap, float blurX, float blurY, int passes);
 
 // The same on one byte per pixel, rows packed; pixels outside count as `outside`.

@@ -21,12 +21,15 @@ double BoxWeight(int k, double w) {
   return 0;
 }
 
+// One pass of the box, its averages truncated to whole levels as the filters keep them.
 std::vector<double> DirectBlur1D(const std::vector<double>& in, double w) {
   const int n = static_cast<int>(in.size());
   std::vector<double> out(n, 0);
-  for (int x = 0; x < n; ++x)
+  for (int x = 0; x < n; ++x) {
     for (int k = -n; k <= n; ++k)
       if (x + k >= 0 && x + k < n) out[x] += in[x + k] * BoxWeight(k, w);
+    out[x] = std::floor(out[x] + 1e-9);
+  }
   return out;
 }
 
@@ -41,14 +44,14 @@ TEST(RasterFilter, BoxBlurMatchesTheDirectSum) {
       BoxBlurPlane(plane.data(), w, 1, static_cast<float>(width), 0, passes);
       std::vector<double> want(row.begin(), row.end());
       for (int p = 0; p < passes; ++p) want = DirectBlur1D(want, width);
-      for (int x = 0; x < w; ++x) ASSERT_NEAR(plane[x], want[x], 0.6 * passes) << x;
+      for (int x = 0; x < w; ++x) ASSERT_EQ(plane[x], want[x]) << x;
     }
   }
   // Columns the same way, on the transpose.
   std::vector<uint8_t> column = row;
   BoxBlurPlane(column.data(), 1, w, 0, 7, 1);
   const std::vector<double> want = DirectBlur1D(std::vector<double>(row.begin(), row.end()), 7);
-  for (int y = 0; y < w; ++y) ASSERT_NEAR(column[y], want[y], 0.6) << y;
+  for (int y = 0; y < w; ++y) ASSERT_EQ(column[y], want[y]) << y;
 }
 
 // Every channel of a premultiplied bitmap blurs alike, and colour never exceeds alpha.
@@ -135,7 +138,7 @@ TEST(RasterFilter, GlowIsTheStrengthenedBlurredAlpha) {
   for (int x : {7, 8, 9, 20, 21, 22}) {
     // Row 15 is far from the top and bottom edges: the vertical blur keeps it.
     const double want = std::min(255.0, 2 * h[x]);
-    EXPECT_NEAR(bm.Row(15)[x] >> 24, want, 1.5) << x;
+    EXPECT_EQ(bm.Row(15)[x] >> 24, want) << x;
     EXPECT_EQ(bm.Row(15)[x] & 0xFF00FFu, 0u);  // green only
   }
   EXPECT_EQ(bm.Row(15)[15], 0xFFFF0000u);  // the square stays on top
