@@ -158,8 +158,11 @@ void ApplyShadow(TBitmap& bm, const TBitmapFilter& f, bool gradient) {
       const uint32_t src = row[x], sa = src >> 24;
       uint32_t effect = gradient ? ramp[amount] : ScalePixel(color, amount);
       if (f.inner) {
+        // Inside, the effect lies on the object where it shows (source atop): the
+        // object's alpha stays as it was.
+        const uint32_t ea = effect >> 24;
         effect = ScalePixel(effect, sa);
-        row[x] = f.knockout || f.hideObject ? effect : Over(effect, src);
+        row[x] = f.knockout || f.hideObject ? effect : effect + ScalePixel(src, 255 - ea);
       } else if (f.knockout) {
         row[x] = ScalePixel(effect, 255 - sa);
       } else {
@@ -193,11 +196,17 @@ void ApplyBevel(TBitmap& bm, const TBitmapFilter& f, bool gradient) {
         effect = d > 0 ? ScalePixel(shadow, Strengthen(d, f.strength)) : ScalePixel(light, Strengthen(-d, f.strength));
       }
       const uint32_t src = row[x], sa = src >> 24;
-      if (!f.onTop) effect = ScalePixel(effect, f.inner ? sa : 255 - sa);
-      if (f.knockout || f.hideObject)
-        row[x] = effect;
-      else
-        row[x] = f.inner || f.onTop ? Over(effect, src) : Over(src, effect);
+      if (f.onTop) {
+        row[x] = f.knockout || f.hideObject ? effect : Over(effect, src);
+      } else if (f.knockout || f.hideObject) {
+        row[x] = ScalePixel(effect, f.inner ? sa : 255 - sa);
+      } else if (f.inner) {
+        // On the object where it shows (source atop), as the inner shadows.
+        row[x] = ScalePixel(effect, sa) + ScalePixel(src, 255 - (effect >> 24));
+      } else {
+        // Behind the object: the object's own alpha already hides what lies under it.
+        row[x] = Over(src, effect);
+      }
     }
   }
 }

@@ -166,6 +166,53 @@ TEST(RasterFilter, BevelLightsTheSideFacingTheLight) {
   EXPECT_EQ(outer.Row(15)[15], 0xFFFF0000u);
 }
 
+// On a translucent object the effects meet it as players composite them: inner effects
+// lie on the object where it shows (source atop: the object's alpha stays), outer ones
+// lie behind it (the object's alpha alone hides them). Expected pixels are worked out
+// here from the effect's colour and alpha at the probe.
+TEST(RasterFilter, EffectsOnATranslucentObject) {
+  const double sa = 128 / 255.0;
+  struct TPixel {
+    double a, r, g, b;  // premultiplied, 0..1
+  };
+  auto atop = [&](TPixel e) { return TPixel{sa, e.r * sa + sa * (1 - e.a), e.g * sa, e.b * sa}; };
+  auto behind = [&](TPixel e) { return TPixel{sa + e.a * (1 - sa), sa + e.r * (1 - sa), e.g * (1 - sa), e.b * (1 - sa)}; };
+  const double inverted = 1 - sa;  // an inner shadow's source inside the object
+  struct TCase {
+    const char* name;
+    TBitmapFilter::TKind kind;
+    bool inner;
+    int x;
+    TPixel want;
+  } cases[] = {
+      // Shadow 3 px right: x = 11 sees the outside (fully inverted), x = 15 the object.
+      {"inner shadow at the edge", TBitmapFilter::TKind::DropShadow, true, 11, atop({1, 0, 0, 1})},
+      {"inner shadow inside", TBitmapFilter::TKind::DropShadow, true, 15, atop({inverted, 0, 0, inverted})},
+      // Bevel 2 px, light from the left: the left column takes the highlight by the
+      // object's alpha, the right column the shadow.
+      {"inner bevel lit side", TBitmapFilter::TKind::Bevel, true, 10, atop({sa, sa, sa, sa})},
+      {"inner bevel far side", TBitmapFilter::TKind::Bevel, true, 19, atop({sa, 0, 0, 0})},
+      {"outer bevel lit side", TBitmapFilter::TKind::Bevel, false, 10, behind({sa, sa, sa, sa})},
+      {"outer bevel outside", TBitmapFilter::TKind::Bevel, false, 9, {sa, sa, sa, sa}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bm(40, 40);
+    for (int y = 10; y < 20; ++y)
+      for (int x = 10; x < 20; ++x) bm.Row(y)[x] = 0x80800000u;  // red at alpha 128
+    TBitmapFilter f = Shadow(c.kind, 0, c.kind == TBitmapFilter::TKind::Bevel ? 2 : 3);
+    f.inner = c.inner;
+    f.highlight = {255, 255, 255, 255};
+    f.color = c.kind == TBitmapFilter::TKind::Bevel ? TRGBA{0, 0, 0, 255} : TRGBA{0, 0, 255, 255};
+    ApplyFilter(bm, f);
+    const uint32_t p = bm.Row(15)[c.x];
+    EXPECT_NEAR(p >> 24, c.want.a * 255, 1.01);
+    EXPECT_NEAR(p >> 16 & 0xFF, c.want.r * 255, 1.01);
+    EXPECT_NEAR(p >> 8 & 0xFF, c.want.g * 255, 1.01);
+    EXPECT_NEAR(p & 0xFF, c.want.b * 255, 1.01);
+  }
+}
+
 TEST(RasterFilter, GradientGlowColoursByStrength) {
   // A ramp from transparent at 0 to opaque blue at 255: the unblurred glow paints the
   // square's own outline; outside nothing, inside the square on top.
