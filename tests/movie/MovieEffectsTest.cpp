@@ -1,5 +1,6 @@
 // Blend modes, layers and filters of display objects as the renderer draws them, with
 // the expected colours worked out here.
+#include "tests/AllocationCounter.h"
 #include "tests/movie/MovieTestUtil.h"
 
 #include <cmath>
@@ -109,6 +110,32 @@ TEST(MovieEffects, FilterListDrawsPastTheBounds) {
     ExpectProbes(RenderMovie(movie.Build(), 60, 40),
                  {{15, 15, knockout ? kWhite : kRed}, {24, 15, kBlue}, {27, 15, kWhite}, {8, 15, kWhite}});
   }
+}
+
+// Filtered and blended objects, one inside another: once the first frame has sized the
+// renderer's layers and buffers, drawing them again allocates nothing.
+TEST(MovieEffects, FilteredFramesAllocateNothingOnceWarm) {
+  Movie movie(80, 60);
+  movie.Tag(kDefineShape3, RectShape(1, kRed, 200, 200, 600, 600));
+  Place3 inner{1, 1};
+  inner.filters = {{0, DropShadowRecord(kBlue, 4, 6, 0x20 | 2)}, {2, Out().RGBA(kGreen).U32(4 << 16).U32(4 << 16).U16(256).U8(0x20 | 1).Take()}};
+  movie.Tag(kDefineSprite, DefineSprite(2, 1, TagList().Tag(kPlaceObject3, PlaceObject3(inner)).ShowFrame().Take()));
+  Place3 outer{1, 2};
+  outer.filters = {{1, Out().U32(3 << 16).U32(3 << 16).U8(2 << 3).Take()}};
+  outer.blendMode = 3;  // multiply
+  movie.Tag(kPlaceObject3, PlaceObject3(outer)).ShowFrame();
+  movie::TMovieEngine engine(Load(movie.Build()));
+  movie::TFramebuffer fb(80, 60);
+  for (int i = 0; i < 3; ++i) {
+    engine.Advance();
+    engine.Render(fb);
+  }
+  testsupport::TAllocationCount count;
+  for (int i = 0; i < 4; ++i) {
+    engine.Advance();
+    engine.Render(fb);
+  }
+  EXPECT_EQ(count.Allocations(), 0);
 }
 
 // A scroll rectangle (10, 5)-(30, 25) px of a 40 px square at (4, 4): the part inside
