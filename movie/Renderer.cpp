@@ -194,6 +194,8 @@ TRectTwips LocalBounds(TDisplayObject& o, int nesting) {
       return o.button ? listBounds(o.button->list) : TRectTwips{};
     case TCharacterKind::Video:
       return static_cast<const TVideoCharacter&>(*o.character).Bounds();
+    case TCharacterKind::EditText:
+      return o.text ? o.text->Bounds() : TRectTwips{};
     default:
       return {};
   }
@@ -223,6 +225,8 @@ TPixelBox ContentBounds(TDisplayObject& o, const TMatrix& m, int nesting) {
       return o.button ? ListBounds(o.button->list, m, nesting) : TPixelBox{};
     case TCharacterKind::Video:
       return BoxOf(static_cast<const TVideoCharacter&>(*o.character).Bounds(), m);
+    case TCharacterKind::EditText:
+      return o.text ? BoxOf(o.text->Bounds(), m) : TPixelBox{};
     default:
       return {};
   }

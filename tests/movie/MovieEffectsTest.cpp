@@ -112,6 +112,21 @@ TEST(MovieEffects, FilterListDrawsPastTheBounds) {
   }
 }
 
+// A text field's layer covers the field: with a drop shadow its border and white inside
+// still show, and the shadow falls 3 px right of the field.
+TEST(MovieEffects, FilteredTextFieldKeepsItsBox) {
+  Movie movie(100, 60, kBlue);
+  EditText e;
+  e.x0 = 200, e.x1 = 1200, e.y0 = 200, e.y1 = 600;
+  e.border = true;
+  movie.Tag(kDefineEditText, DefineEditText(2, e));
+  Place3 p{1, 2};
+  p.filters = {{0, DropShadowRecord(kRed, 0, 3, 0x20 | 1)}};
+  movie.Tag(kPlaceObject3, PlaceObject3(p)).ShowFrame();
+  ExpectProbes(RenderMovie(movie.Build(), 100, 60),
+               {{10, 10, {0, 0, 0, 255}}, {11, 11, kWhite}, {62, 20, kRed}, {66, 20, kBlue}, {9, 20, kBlue}});
+}
+
 // Filtered and blended objects, one inside another: once the first frame has sized the
 // renderer's layers and buffers, drawing them again allocates nothing.
 TEST(MovieEffects, FilteredFramesAllocateNothingOnceWarm) {
