@@ -123,6 +123,15 @@ void TTimelineInstance::RemoveDepth(int32_t depth) {
   Discard(gone);
 }
 
+TDisplayObject& TTimelineInstance::NewObjectAt(int32_t depth) {
+  if (FSpareNodes.empty())
+    return FList[depth];
+  TDisplayList::node_type node = std::move(FSpareNodes.back());
+  FSpareNodes.pop_back();
+  node.key() = depth;
+  return FList.insert(std::move(node)).position->second;
+}
+
 void TTimelineInstance::StartCharacter(TDisplayObject& o) {
   if (o.sprite) {
     o.sprite->MarkRemoved();
@@ -151,6 +160,11 @@ void TTimelineInstance::StartCharacter(TDisplayObject& o) {
     return;
   }
   auto sprite = std::dynamic_pointer_cast<const TSpriteCharacter>(o.character);
+  if (FRewindFrom && sprite) {
+    auto prev = FRewindFrom->find(o.depth);
+    if (prev != FRewindFrom->end() && prev->second.sprite && prev->second.character == o.character)
+      return;  // the clip shown before the jump carries on here
+  }
   if (!sprite || FNesting + 1 >= TInstanceBudget::kMaxNesting ||
       FContext.budget.liveInstances >= FContext.budget.maxInstances)
     return;
@@ -233,7 +247,7 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
       return;  // not defined (yet): nothing to show
     if (it != FList.end())
       RemoveDepth(p.depth);
-    TDisplayObject& o = FList[p.depth];
+    TDisplayObject& o = NewObjectAt(p.depth);
     o.depth = p.depth;
     o.character = std::move(character);
     if (p.hasMatrix)
@@ -447,14 +461,15 @@ void TTimelineInstance::GotoFrame(int frame) {
   // Clips a script made or took over stay where they are.
   for (auto it = old.begin(); it != old.end();) {
     if (it->second.scripted) {
-      FList[it->first] = std::move(it->second);
-      it = old.erase(it);
+      FList.insert(old.extract(it++));
     } else {
       ++it;
     }
   }
+  FRewindFrom = &old;
   for (int f = 0; f <= frame; ++f)
     RunFrame(f, f == frame);
+  FRewindFrom = nullptr;
   for (auto& [depth, o] : FList) {
     if (o.scripted)
       continue;
@@ -485,6 +500,13 @@ void TTimelineInstance::GotoFrame(int frame) {
   }
   for (auto& [depth, o] : old)
     Discard(o);
+  // The emptied nodes serve the next rebuild; a list that shrank keeps only so many.
+  constexpr size_t kMaxSpareNodes = 1024;
+  while (!old.empty() && FSpareNodes.size() < kMaxSpareNodes) {
+    TDisplayList::node_type node = old.extract(old.begin());
+    node.mapped() = TDisplayObject{};
+    FSpareNodes.push_back(std::move(node));
+  }
   for (int f = 0; f <= frame; ++f)
     QueueFrameActions(f, f == frame);
 }

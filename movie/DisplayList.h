@@ -157,6 +157,9 @@ class TTimelineInstance {
   // when the tick ends (a script of theirs may still be running).
   void Discard(TDisplayObject& o);
   void RemoveDepth(int32_t depth);
+  // A fresh object at a free depth, in a list node left over from a backward jump when
+  // there is one, so a looping timeline does not allocate its objects anew each lap.
+  TDisplayObject& NewObjectAt(int32_t depth);
   void AdvanceChildren();
   void MarkRemoved();
   void Drop();
@@ -175,6 +178,10 @@ class TTimelineInstance {
   bool FRemoved = false;
   TDisplayList FList;
   std::vector<int32_t> FChildDepths;  // scratch for AdvanceChildren, kept to avoid allocating
+  std::vector<TDisplayList::node_type> FSpareNodes;  // emptied nodes, for NewObjectAt
+  // During a backward jump's rebuild: the list before the jump, whose clips live on where
+  // the rebuild places the same character again (so none is made only to be dropped).
+  const TDisplayList* FRewindFrom = nullptr;
 };
 
 }  // namespace movie

@@ -36,6 +36,7 @@ void TMovieRenderer::Draw(TFramebuffer& target, TDisplayList& list, const TMatri
   FMasksInUse = 0;
   FLayersInUse = 0;
   FLayerDepth = 0;
+  FFilterListsInUse = 0;
   DrawList(list, toPixels, cxform, 0);
   FRaster.SetClip(nullptr);
   FTarget = nullptr;
@@ -193,6 +194,8 @@ TRectTwips LocalBounds(TDisplayObject& o, int nesting) {
       return o.button ? listBounds(o.button->list) : TRectTwips{};
     case TCharacterKind::Video:
       return static_cast<const TVideoCharacter&>(*o.character).Bounds();
+    case TCharacterKind::EditText:
+      return o.text ? o.text->Bounds() : TRectTwips{};
     default:
       return {};
   }
@@ -222,6 +225,8 @@ TPixelBox ContentBounds(TDisplayObject& o, const TMatrix& m, int nesting) {
       return o.button ? ListBounds(o.button->list, m, nesting) : TPixelBox{};
     case TCharacterKind::Video:
       return BoxOf(static_cast<const TVideoCharacter&>(*o.character).Bounds(), m);
+    case TCharacterKind::EditText:
+      return o.text ? BoxOf(o.text->Bounds(), m) : TPixelBox{};
     default:
       return {};
   }
@@ -254,12 +259,26 @@ void TMovieRenderer::DrawObject(TDisplayObject& o, const TMatrix& parent, const 
   // Alpha and erase act on the layer they are drawn into; without one they show nothing.
   if ((mode == TBlendMode::Alpha || mode == TBlendMode::Erase) && FLayerDepth == 0)
     return;
-  std::vector<TBitmapFilter> filters;
-  for (const TFilter& record : o.filters) {
-    TBitmapFilter f;
-    if (DecodeFilter(record, FStageScale * 20, f))
-      filters.push_back(std::move(f));
+  if (o.hasScrollRect && o.scrollRect.Empty())
+    return;
+  static const std::vector<TBitmapFilter> kNoFilters;
+  const std::vector<TBitmapFilter>* decoded = &kNoFilters;
+  if (!o.filters.empty()) {
+    if (FFilterListsInUse == FFilterLists.size())
+      FFilterLists.emplace_back();
+    std::vector<TBitmapFilter>& list = FFilterLists[FFilterListsInUse++];
+    // Entries are decoded in place, so their storage is reused from frame to frame.
+    size_t n = 0;
+    for (const TFilter& record : o.filters) {
+      if (n == list.size())
+        list.emplace_back();
+      if (DecodeFilter(record, FStageScale * 20, list[n]))
+        ++n;
+    }
+    list.resize(n);
+    decoded = &list;
   }
+  const std::vector<TBitmapFilter>& filters = *decoded;
   const bool layered = mode != TBlendMode::Normal || o.cacheAsBitmap || !filters.empty();
   // At low quality a bitmap-cached object (filters, cacheAsBitmap) is drawn as players
   // draw it there: the cache sits on whole pixels and the object's origin lands on the
@@ -272,8 +291,6 @@ void TMovieRenderer::DrawObject(TDisplayObject& o, const TMatrix& parent, const 
   TMask* scrollClip = nullptr;
   if (o.hasScrollRect) {
     const TRectTwips& r = o.scrollRect;
-    if (r.Empty())
-      return;
     scrollClip = AcquireMask();
     FRect.Clear();
     FRect.MoveTo(0, 0);
@@ -295,6 +312,8 @@ void TMovieRenderer::DrawObject(TDisplayObject& o, const TMatrix& parent, const 
     FClip = outerClip;
     ReleaseMask();
   }
+  if (decoded != &kNoFilters)
+    --FFilterListsInUse;
 }
 
 void TMovieRenderer::DrawLayered(TDisplayObject& o, const TMatrix& m, const TColorTransform& cx, int nesting,
@@ -341,7 +360,7 @@ void TMovieRenderer::DrawLayered(TDisplayObject& o, const TMatrix& m, const TCol
   FTarget = target;
   FClip = clip;
   for (const TBitmapFilter& f : *filters)
-    raster::ApplyFilter(*layer, f);
+    raster::ApplyFilter(*layer, f, FFilterScratch);
   raster::CompositeLayer(*FTarget, box.x0, box.y0, *layer, mode, cx, FClip);
   ReleaseLayer();
 }

@@ -13,6 +13,7 @@
 #include "movie/MovieVideoSource.h"
 #include "movie/RasterVocabulary.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,11 @@ class TMovieRenderer {
   size_t FLayersInUse = 0;
   int FLayerDepth = 0;  // > 0 while drawing into an object's layer
   TPath FRect;          // scroll rectangles and backgrounds
+  // Decoded filter lists, one per nesting level of filtered objects being drawn, and
+  // the filters' buffers: kept between frames so that filters do not allocate.
+  std::deque<std::vector<TBitmapFilter>> FFilterLists;  // grows without moving the lists in use
+  size_t FFilterListsInUse = 0;
+  raster::TFilterScratch FFilterScratch;
   IMovieVideoSource* FVideo = nullptr;
   uint64_t FVideoTick = 0;
 };

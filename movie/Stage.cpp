@@ -27,7 +27,14 @@ void TStage::Pan(int32_t dx, int32_t dy) {
 
 TMatrix TStage::MovieToViewport() const {
   const TRectTwips& r = FZoom.Empty() ? FMovie : FZoom;
-  const double rw = std::max(1, r.Width()), rh = std::max(1, r.Height());
+  double rw = std::max(1, r.Width()), rh = std::max(1, r.Height());
+  if (FZoom.Empty()) {
+    // The stage is whole pixels (a frame of 101.3 px is a stage of 101): it is scaled
+    // and placed by that size, so a viewport of the stage's size shows the frame 1:1
+    // from its corner.
+    rw = std::max(1.0, std::round(rw / 20)) * 20;
+    rh = std::max(1.0, std::round(rh / 20)) * 20;
+  }
   double sx = 1.0 / 20, sy = 1.0 / 20;
   switch (FMode) {
     case TScaleMode::ExactFit:

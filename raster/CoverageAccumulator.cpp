@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 // Exact-area coverage: edges deposit signed area and cover into pixel cells, a sweep per
 // row sums them from left to right. Edges are clipped to the target first, so work is
 // bounded by the visible part of a path; cells live in a dense grid of one band of rows
@@ -133,8 +131,6 @@ void TCoverageAccumulator::AddCentreCrossings(const TGridEdge& e, float dir) {
     // kGrid * column + half >= x0 + (centreY - y0) * dx / dy.
     const int64_t centreY = row * kGrid + half;
     const int64_t column = ceilDiv((int64_t(e.x0) - half) * dy + (centreY - e.y0) * dx, kGrid * dy);
-    { static int qx=-1, qy=-1; if (qx<0) { const char* v=getenv("KDBG"); if (v) sscanf(v,"%d,%d",&qx,&qy); else qx=99999; }
-      if (row==qy && std::llabs(column-qx)<3) fprintf(stderr,"row %d col %lld edge (%d,%d)-(%d,%d) dir %g xcross %.4f\n",(int)row,(long long)column,e.x0,e.y0,e.x1,e.y1,dir, (e.x0+ (double)(centreY-e.y0)*dx/dy)/20); }
     if (column >= FWidth) continue;
     AddCell(column <= 0 ? 0 : static_cast<int>(column), static_cast<int>(row), dir, dir);
   }

@@ -34,6 +34,11 @@ TBox MakeBox(float width) {
 
 int Passes(int passes) { return std::clamp(passes, 1, kMaxPasses); }
 
+// Each pass truncates its averages, as players' blurs do (a blurred edge fades a little
+// with every pass). The margin, 1/64 of a level, keeps averages that are whole numbers
+// from dropping by one through the rounding of the fixed-point reciprocal.
+constexpr uint64_t kTruncateMargin = uint64_t(1) << 26;
+
 
 // Horizontal pass over rows of `channels` interleaved bytes. Each row is copied with
 // `pad` outside values on both ends, so the window slides without bounds checks.
@@ -56,7 +61,7 @@ void BlurRows(uint8_t* data, int width, int height, int channels, const TBox& bo
       uint8_t* out = row + c;
       for (int x = 0; x < width; ++x) {
         const uint64_t v = uint64_t(acc) * 256 + uint64_t(f) * (at(x - r - 1) + at(x + r + 1));
-        out[static_cast<size_t>(x) * channels] = static_cast<uint8_t>(std::min<uint64_t>((v * scale + (1u << 31)) >> 32, 255));
+        out[static_cast<size_t>(x) * channels] = static_cast<uint8_t>(std::min<uint64_t>((v * scale + kTruncateMargin) >> 32, 255));
         acc += at(x + r + 1) - at(x - r);
       }
     }
@@ -87,21 +92,19 @@ void BlurColumns(uint8_t* data, int width, int height, int channels, const TBox&
     for (size_t i = 0; i < stride; ++i) {
       const uint32_t a = after[i];
       const uint64_t v = uint64_t(acc[i]) * 256 + uint64_t(f) * (a + before[i]);
-      out[i] = static_cast<uint8_t>(std::min<uint64_t>((v * scale + (1u << 31)) >> 32, 255));
+      out[i] = static_cast<uint8_t>(std::min<uint64_t>((v * scale + kTruncateMargin) >> 32, 255));
       acc[i] += a - leaving[i];
     }
   }
 }
 
 void Blur(uint8_t* data, int width, int height, int channels, float blurX, float blurY, int passes,
-          uint8_t outside) {
+          uint8_t outside, TFilterScratch& scratch) {
   if (width <= 0 || height <= 0) return;
   const TBox bx = MakeBox(blurX), by = MakeBox(blurY);
-  std::vector<uint8_t> scratch;
-  std::vector<uint32_t> acc;
   for (int p = 0; p < Passes(passes); ++p) {
-    if (!bx.Identity()) BlurRows(data, width, height, channels, bx, outside, scratch);
-    if (!by.Identity()) BlurColumns(data, width, height, channels, by, outside, scratch, acc);
+    if (!bx.Identity()) BlurRows(data, width, height, channels, bx, outside, scratch.rows);
+    if (!by.Identity()) BlurColumns(data, width, height, channels, by, outside, scratch.rows, scratch.sums);
   }
 }
 
@@ -120,8 +123,9 @@ TOffset OffsetOf(const TBitmapFilter& f) {
   return {toInt(dx), toInt(dy)};
 }
 
-std::vector<uint8_t> AlphaPlane(const TBitmap& b, bool inverted) {
-  std::vector<uint8_t> plane(static_cast<size_t>(b.Width()) * b.Height());
+std::vector<uint8_t>& AlphaPlane(const TBitmap& b, bool inverted, TFilterScratch& scratch) {
+  std::vector<uint8_t>& plane = scratch.plane;
+  plane.resize(static_cast<size_t>(b.Width()) * b.Height());
   const uint32_t* p = b.Pixels();
   for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<uint8_t>(inverted ? 255 - (p[i] >> 24) : p[i] >> 24);
   return plane;
@@ -134,11 +138,11 @@ uint32_t Strengthen(int v, float strength) {
 
 // Drop shadow, glow and gradient glow: the (inverted, for inner) alpha blurred, moved
 // along the angle, strengthened, coloured, then put under, over or instead of the object.
-void ApplyShadow(TBitmap& bm, const TBitmapFilter& f, bool gradient) {
+void ApplyShadow(TBitmap& bm, const TBitmapFilter& f, bool gradient, TFilterScratch& scratch) {
   const int w = bm.Width(), h = bm.Height();
   const uint8_t outside = f.inner ? 255 : 0;
-  std::vector<uint8_t> plane = AlphaPlane(bm, f.inner);
-  Blur(plane.data(), w, h, 1, f.blurX, f.blurY, f.passes, outside);
+  std::vector<uint8_t>& plane = AlphaPlane(bm, f.inner, scratch);
+  Blur(plane.data(), w, h, 1, f.blurX, f.blurY, f.passes, outside, scratch);
   const TOffset o = f.kind == TBitmapFilter::TKind::Glow ? TOffset{} : OffsetOf(f);
   uint32_t ramp[256];
   if (gradient) BuildGradientRamp(f.gradient, TInterpolation::Normal, {}, ramp);
@@ -153,8 +157,11 @@ void ApplyShadow(TBitmap& bm, const TBitmapFilter& f, bool gradient) {
       const uint32_t src = row[x], sa = src >> 24;
       uint32_t effect = gradient ? ramp[amount] : ScalePixel(color, amount);
       if (f.inner) {
+        // Inside, the effect lies on the object where it shows (source atop): the
+        // object's alpha stays as it was.
+        const uint32_t ea = effect >> 24;
         effect = ScalePixel(effect, sa);
-        row[x] = f.knockout || f.hideObject ? effect : Over(effect, src);
+        row[x] = f.knockout || f.hideObject ? effect : effect + ScalePixel(src, 255 - ea);
       } else if (f.knockout) {
         row[x] = ScalePixel(effect, 255 - sa);
       } else {
@@ -166,10 +173,10 @@ void ApplyShadow(TBitmap& bm, const TBitmapFilter& f, bool gradient) {
 
 // Bevel and gradient bevel: the blurred alpha seen from both sides along the angle;
 // where it falls away towards the light the highlight shows, on the far side the shadow.
-void ApplyBevel(TBitmap& bm, const TBitmapFilter& f, bool gradient) {
+void ApplyBevel(TBitmap& bm, const TBitmapFilter& f, bool gradient, TFilterScratch& scratch) {
   const int w = bm.Width(), h = bm.Height();
-  std::vector<uint8_t> plane = AlphaPlane(bm, false);
-  Blur(plane.data(), w, h, 1, f.blurX, f.blurY, f.passes, 0);
+  std::vector<uint8_t>& plane = AlphaPlane(bm, false, scratch);
+  Blur(plane.data(), w, h, 1, f.blurX, f.blurY, f.passes, 0, scratch);
   const TOffset o = OffsetOf(f);
   auto at = [&](int x, int y) -> int { return x < 0 || x >= w || y < 0 || y >= h ? 0 : plane[static_cast<size_t>(y) * w + x]; };
   uint32_t ramp[256];
@@ -188,20 +195,27 @@ void ApplyBevel(TBitmap& bm, const TBitmapFilter& f, bool gradient) {
         effect = d > 0 ? ScalePixel(shadow, Strengthen(d, f.strength)) : ScalePixel(light, Strengthen(-d, f.strength));
       }
       const uint32_t src = row[x], sa = src >> 24;
-      if (!f.onTop) effect = ScalePixel(effect, f.inner ? sa : 255 - sa);
-      if (f.knockout || f.hideObject)
-        row[x] = effect;
-      else
-        row[x] = f.inner || f.onTop ? Over(effect, src) : Over(src, effect);
+      if (f.onTop) {
+        row[x] = f.knockout || f.hideObject ? effect : Over(effect, src);
+      } else if (f.knockout || f.hideObject) {
+        row[x] = ScalePixel(effect, f.inner ? sa : 255 - sa);
+      } else if (f.inner) {
+        // On the object where it shows (source atop), as the inner shadows.
+        row[x] = ScalePixel(effect, sa) + ScalePixel(src, 255 - (effect >> 24));
+      } else {
+        // Behind the object: the object's own alpha already hides what lies under it.
+        row[x] = Over(src, effect);
+      }
     }
   }
 }
 
-void ApplyConvolution(TBitmap& bm, const TBitmapFilter& f) {
+void ApplyConvolution(TBitmap& bm, const TBitmapFilter& f, TFilterScratch& scratch) {
   const int mx = f.matrixX, my = f.matrixY;
   if (mx <= 0 || my <= 0 || f.matrix.size() < static_cast<size_t>(mx) * my) return;
   const int w = bm.Width(), h = bm.Height();
-  std::vector<TRGBA> src(static_cast<size_t>(w) * h);
+  std::vector<TRGBA>& src = scratch.colors;
+  src.resize(static_cast<size_t>(w) * h);
   for (size_t i = 0; i < src.size(); ++i) src[i] = Unpremultiply(bm.Pixels()[i]);
   const float inv = f.divisor != 0 && std::isfinite(f.divisor) ? 1 / f.divisor : 1;
   for (int y = 0; y < h; ++y) {
@@ -246,11 +260,14 @@ void ApplyColorMatrix(TBitmap& bm, const TBitmapFilter& f) {
 }  // namespace
 
 void BoxBlurPlane(uint8_t* plane, int width, int height, float blurX, float blurY, int passes, uint8_t outside) {
-  Blur(plane, width, height, 1, blurX, blurY, passes, outside);
+  TFilterScratch scratch;
+  Blur(plane, width, height, 1, blurX, blurY, passes, outside, scratch);
 }
 
 void BoxBlur(TBitmap& bitmap, float blurX, float blurY, int passes) {
-  Blur(reinterpret_cast<uint8_t*>(bitmap.Pixels()), bitmap.Width(), bitmap.Height(), 4, blurX, blurY, passes, 0);
+  TFilterScratch scratch;
+  Blur(reinterpret_cast<uint8_t*>(bitmap.Pixels()), bitmap.Width(), bitmap.Height(), 4, blurX, blurY, passes, 0,
+       scratch);
 }
 
 TFilterMargins FilterMargins(const TBitmapFilter& f) {
@@ -269,24 +286,30 @@ TFilterMargins FilterMargins(const TBitmapFilter& f) {
 }
 
 void ApplyFilter(TBitmap& bitmap, const TBitmapFilter& f) {
+  TFilterScratch scratch;
+  ApplyFilter(bitmap, f, scratch);
+}
+
+void ApplyFilter(TBitmap& bitmap, const TBitmapFilter& f, TFilterScratch& scratch) {
   if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
   using TKind = TBitmapFilter::TKind;
   switch (f.kind) {
     case TKind::Blur:
-      return BoxBlur(bitmap, f.blurX, f.blurY, f.passes);
+      return Blur(reinterpret_cast<uint8_t*>(bitmap.Pixels()), bitmap.Width(), bitmap.Height(), 4, f.blurX, f.blurY,
+                  f.passes, 0, scratch);
     case TKind::DropShadow:
     case TKind::Glow:
-      return ApplyShadow(bitmap, f, false);
+      return ApplyShadow(bitmap, f, false, scratch);
     case TKind::GradientGlow:
-      if (!f.gradient.empty()) ApplyShadow(bitmap, f, true);
+      if (!f.gradient.empty()) ApplyShadow(bitmap, f, true, scratch);
       return;
     case TKind::Bevel:
-      return ApplyBevel(bitmap, f, false);
+      return ApplyBevel(bitmap, f, false, scratch);
     case TKind::GradientBevel:
-      if (!f.gradient.empty()) ApplyBevel(bitmap, f, true);
+      if (!f.gradient.empty()) ApplyBevel(bitmap, f, true, scratch);
       return;
     case TKind::Convolution:
-      return ApplyConvolution(bitmap, f);
+      return ApplyConvolution(bitmap, f, scratch);
     case TKind::ColorMatrix:
       return ApplyColorMatrix(bitmap, f);
   }

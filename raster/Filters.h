@@ -46,9 +46,21 @@ struct TFilterMargins {
 };
 TFilterMargins FilterMargins(const TBitmapFilter& filter);
 
+// The buffers a filter works in. Kept from one call to the next (one per renderer),
+// they let filters run without allocating once they have grown to the largest layer.
+struct TFilterScratch {
+  std::vector<uint8_t> plane;  // the alpha plane of the shadow family
+  std::vector<uint8_t> rows;   // a blur pass's copy of its rows or columns
+  std::vector<uint32_t> sums;  // the column blur's running sums
+  std::vector<TRGBA> colors;   // convolution: the straight colours it reads
+};
+
+void ApplyFilter(TBitmap& bitmap, const TBitmapFilter& filter, TFilterScratch& scratch);
+// The same with buffers of its own.
 void ApplyFilter(TBitmap& bitmap, const TBitmapFilter& filter);
 
 // A box blur of every channel of a premultiplied bitmap; outside it is transparent.
+// Every pass truncates its averages to whole levels.
 void BoxBlur(TBitmap& bitmap, float blurX, float blurY, int passes);
 
 // The same on one byte per pixel, rows packed; pixels outside count as `outside`.

@@ -56,9 +56,10 @@ inline uint32_t Lerp(uint32_t p0, uint32_t p1, uint32_t f) {  // f in 0..256
 void BuildGradientRamp(const std::vector<TGradientStop>& stops, TInterpolation interpolation,
                        const TColorTransform& cx, uint32_t* ramp) {
   // Stops keep their record order. A ratio takes the first segment whose end stop lies at
-  // or beyond it; a segment of zero length gives its end colour. Before the first stop
-  // the first colour holds, after the last the last: so stops out of order are skipped
-  // past, and of several stops at one ratio the pad outside takes the first.
+  // or beyond it; a segment of zero length gives its start colour, so at a ratio several
+  // stops share the first of them holds and the jump comes one unit on. Before the first
+  // stop the first colour holds, after the last the last: so stops out of order are
+  // skipped past, and of several stops at one ratio the pad outside takes the first.
   const bool linear = interpolation == TInterpolation::Linear;
   // In linear light even a stop's own colour makes the round trip.
   auto lone = [&](TRGBA c) {
@@ -75,7 +76,7 @@ void BuildGradientRamp(const std::vector<TGradientStop>& stops, TInterpolation i
           continue;
         const TGradientStop &s0 = stops[k - 1], &s1 = stops[k];
         const int span = s1.ratio - s0.ratio;
-        const float f = span <= 0 ? 1.0f : std::clamp(static_cast<float>(i - s0.ratio) / span, 0.0f, 1.0f);
+        const float f = span <= 0 ? 0.0f : std::clamp(static_cast<float>(i - s0.ratio) / span, 0.0f, 1.0f);
         auto mix = [&](uint8_t a, uint8_t b) {
           if (!linear) return Channel(a + (b - a) * f);
           return FromLinear(ToLinear(a) + (ToLinear(b) - ToLinear(a)) * f);

@@ -223,13 +223,14 @@ void BM_EffectsFrame1080p(benchmark::State& state) {
   TRasterizer r;
   TFramebuffer fb(kHdWidth, kHdHeight);
   TBitmap layer;
+  TFilterScratch scratch;
   const TMatrix inset = TMatrix::Translate(20, 20);
   auto frame = [&] {
     fb.Clear({240, 240, 230, 255});
     for (const TGroup& g : groups) {
       layer.Resize(g.w, g.h);
       for (const auto& s : g.shapes) r.FillPath(layer, s.path, inset, s.rule, s.paint);
-      ApplyFilter(layer, g.filter);
+      ApplyFilter(layer, g.filter, scratch);
       CompositeLayer(fb, g.x, g.y, layer, g.mode);
     }
   };

@@ -1,5 +1,6 @@
 // Blend modes, layers and filters of display objects as the renderer draws them, with
 // the expected colours worked out here.
+#include "tests/AllocationCounter.h"
 #include "tests/movie/MovieTestUtil.h"
 
 #include <cmath>
@@ -109,6 +110,47 @@ TEST(MovieEffects, FilterListDrawsPastTheBounds) {
     ExpectProbes(RenderMovie(movie.Build(), 60, 40),
                  {{15, 15, knockout ? kWhite : kRed}, {24, 15, kBlue}, {27, 15, kWhite}, {8, 15, kWhite}});
   }
+}
+
+// A text field's layer covers the field: with a drop shadow its border and white inside
+// still show, and the shadow falls 3 px right of the field.
+TEST(MovieEffects, FilteredTextFieldKeepsItsBox) {
+  Movie movie(100, 60, kBlue);
+  EditText e;
+  e.x0 = 200, e.x1 = 1200, e.y0 = 200, e.y1 = 600;
+  e.border = true;
+  movie.Tag(kDefineEditText, DefineEditText(2, e));
+  Place3 p{1, 2};
+  p.filters = {{0, DropShadowRecord(kRed, 0, 3, 0x20 | 1)}};
+  movie.Tag(kPlaceObject3, PlaceObject3(p)).ShowFrame();
+  ExpectProbes(RenderMovie(movie.Build(), 100, 60),
+               {{10, 10, {0, 0, 0, 255}}, {11, 11, kWhite}, {62, 20, kRed}, {66, 20, kBlue}, {9, 20, kBlue}});
+}
+
+// Filtered and blended objects, one inside another: once the first frame has sized the
+// renderer's layers and buffers, drawing them again allocates nothing.
+TEST(MovieEffects, FilteredFramesAllocateNothingOnceWarm) {
+  Movie movie(80, 60);
+  movie.Tag(kDefineShape3, RectShape(1, kRed, 200, 200, 600, 600));
+  Place3 inner{1, 1};
+  inner.filters = {{0, DropShadowRecord(kBlue, 4, 6, 0x20 | 2)}, {2, Out().RGBA(kGreen).U32(4 << 16).U32(4 << 16).U16(256).U8(0x20 | 1).Take()}};
+  movie.Tag(kDefineSprite, DefineSprite(2, 1, TagList().Tag(kPlaceObject3, PlaceObject3(inner)).ShowFrame().Take()));
+  Place3 outer{1, 2};
+  outer.filters = {{1, Out().U32(3 << 16).U32(3 << 16).U8(2 << 3).Take()}};
+  outer.blendMode = 3;  // multiply
+  movie.Tag(kPlaceObject3, PlaceObject3(outer)).ShowFrame();
+  movie::TMovieEngine engine(Load(movie.Build()));
+  movie::TFramebuffer fb(80, 60);
+  for (int i = 0; i < 3; ++i) {
+    engine.Advance();
+    engine.Render(fb);
+  }
+  testsupport::TAllocationCount count;
+  for (int i = 0; i < 4; ++i) {
+    engine.Advance();
+    engine.Render(fb);
+  }
+  EXPECT_EQ(count.Allocations(), 0);
 }
 
 // A scroll rectangle (10, 5)-(30, 25) px of a 40 px square at (4, 4): the part inside

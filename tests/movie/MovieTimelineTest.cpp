@@ -151,6 +151,24 @@ TEST(MovieTimeline, JumpsDoNotAdvanceSprites) {
   EXPECT_EQ(SpriteFrame(player), 1);
 }
 
+TEST(MovieTimeline, ALoopingTimelineAllocatesNothingOnceWarm) {
+  // The root loops every other tick; each lap rebuilds its list around the same sprite.
+  movie::TMovieEngine player(Load(SpriteMovie(2)));
+  movie::TFramebuffer fb(80, 20);
+  for (int tick = 0; tick < 6; ++tick) {
+    player.Advance();
+    player.Render(fb);
+  }
+  const movie::TTimelineInstance* sprite = player.DisplayList().at(1).sprite.get();
+  testsupport::TAllocationCount count;
+  for (int tick = 0; tick < 12; ++tick) {
+    player.Advance();
+    player.Render(fb);
+  }
+  EXPECT_EQ(count.Allocations(), 0);
+  EXPECT_EQ(player.DisplayList().at(1).sprite.get(), sprite);
+}
+
 TEST(MovieTimeline, NewSpriteStartsAtItsFirstFrame) {
   movie::TMovieEngine player(Load(SpriteMovie(1)));
   player.Advance();
@@ -250,6 +268,34 @@ TEST(MovieStage, ScaleModesOnANonSquareViewport) {
     EXPECT_NEAR(m.a, c.expected.a, 1e-6);
     EXPECT_NEAR(m.b, 0, 1e-6);
     EXPECT_NEAR(m.c, 0, 1e-6);
+    EXPECT_NEAR(m.d, c.expected.d, 1e-6);
+    EXPECT_NEAR(m.tx, c.expected.tx, 1e-3);
+    EXPECT_NEAR(m.ty, c.expected.ty, 1e-3);
+  }
+}
+
+TEST(MovieStage, AFrameOfPartPixelsIsAStageOfWholePixels) {
+  // A frame from -13 to 2013 by -13 to 493 twips (101.3 x 25.3 px) is a 101 x 25 stage:
+  // in a viewport of that size it shows 1:1 from its corner, in twice that size at 2:1.
+  const movie::TRectTwips frame{-13, 2013, -13, 493};
+  const struct {
+    movie::TScaleMode mode;
+    int width, height;
+    TMatrix expected;
+  } cases[] = {
+      {movie::TScaleMode::ShowAll, 101, 25, {0.05f, 0, 0, 0.05f, 0.65f, 0.65f}},
+      {movie::TScaleMode::NoScale, 101, 25, {0.05f, 0, 0, 0.05f, 0.65f, 0.65f}},
+      {movie::TScaleMode::ExactFit, 202, 50, {0.1f, 0, 0, 0.1f, 1.3f, 1.3f}},
+      {movie::TScaleMode::ShowAll, 202, 100, {0.1f, 0, 0, 0.1f, 1.3f, 26.3f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    movie::TStage stage;
+    stage.SetMovieRect(frame);
+    stage.SetViewport(c.width, c.height);
+    stage.SetScaleMode(c.mode);
+    const TMatrix m = stage.MovieToViewport();
+    EXPECT_NEAR(m.a, c.expected.a, 1e-6);
     EXPECT_NEAR(m.d, c.expected.d, 1e-6);
     EXPECT_NEAR(m.tx, c.expected.tx, 1e-3);
     EXPECT_NEAR(m.ty, c.expected.ty, 1e-3);

@@ -21,12 +21,15 @@ double BoxWeight(int k, double w) {
   return 0;
 }
 
+// One pass of the box, its averages truncated to whole levels as the filters keep them.
 std::vector<double> DirectBlur1D(const std::vector<double>& in, double w) {
   const int n = static_cast<int>(in.size());
   std::vector<double> out(n, 0);
-  for (int x = 0; x < n; ++x)
+  for (int x = 0; x < n; ++x) {
     for (int k = -n; k <= n; ++k)
       if (x + k >= 0 && x + k < n) out[x] += in[x + k] * BoxWeight(k, w);
+    out[x] = std::floor(out[x] + 1e-9);
+  }
   return out;
 }
 
@@ -41,14 +44,14 @@ TEST(RasterFilter, BoxBlurMatchesTheDirectSum) {
       BoxBlurPlane(plane.data(), w, 1, static_cast<float>(width), 0, passes);
       std::vector<double> want(row.begin(), row.end());
       for (int p = 0; p < passes; ++p) want = DirectBlur1D(want, width);
-      for (int x = 0; x < w; ++x) ASSERT_NEAR(plane[x], want[x], 0.6 * passes) << x;
+      for (int x = 0; x < w; ++x) ASSERT_EQ(plane[x], want[x]) << x;
     }
   }
   // Columns the same way, on the transpose.
   std::vector<uint8_t> column = row;
   BoxBlurPlane(column.data(), 1, w, 0, 7, 1);
   const std::vector<double> want = DirectBlur1D(std::vector<double>(row.begin(), row.end()), 7);
-  for (int y = 0; y < w; ++y) ASSERT_NEAR(column[y], want[y], 0.6) << y;
+  for (int y = 0; y < w; ++y) ASSERT_EQ(column[y], want[y]) << y;
 }
 
 // Every channel of a premultiplied bitmap blurs alike, and colour never exceeds alpha.
@@ -135,7 +138,7 @@ TEST(RasterFilter, GlowIsTheStrengthenedBlurredAlpha) {
   for (int x : {7, 8, 9, 20, 21, 22}) {
     // Row 15 is far from the top and bottom edges: the vertical blur keeps it.
     const double want = std::min(255.0, 2 * h[x]);
-    EXPECT_NEAR(bm.Row(15)[x] >> 24, want, 1.5) << x;
+    EXPECT_EQ(bm.Row(15)[x] >> 24, want) << x;
     EXPECT_EQ(bm.Row(15)[x] & 0xFF00FFu, 0u);  // green only
   }
   EXPECT_EQ(bm.Row(15)[15], 0xFFFF0000u);  // the square stays on top
@@ -161,6 +164,53 @@ TEST(RasterFilter, BevelLightsTheSideFacingTheLight) {
   EXPECT_EQ(outer.Row(15)[9], 0xFFFFFFFFu);
   EXPECT_EQ(outer.Row(15)[20], 0xFF000000u);
   EXPECT_EQ(outer.Row(15)[15], 0xFFFF0000u);
+}
+
+// On a translucent object the effects meet it as players composite them: inner effects
+// lie on the object where it shows (source atop: the object's alpha stays), outer ones
+// lie behind it (the object's alpha alone hides them). Expected pixels are worked out
+// here from the effect's colour and alpha at the probe.
+TEST(RasterFilter, EffectsOnATranslucentObject) {
+  const double sa = 128 / 255.0;
+  struct TPixel {
+    double a, r, g, b;  // premultiplied, 0..1
+  };
+  auto atop = [&](TPixel e) { return TPixel{sa, e.r * sa + sa * (1 - e.a), e.g * sa, e.b * sa}; };
+  auto behind = [&](TPixel e) { return TPixel{sa + e.a * (1 - sa), sa + e.r * (1 - sa), e.g * (1 - sa), e.b * (1 - sa)}; };
+  const double inverted = 1 - sa;  // an inner shadow's source inside the object
+  struct TCase {
+    const char* name;
+    TBitmapFilter::TKind kind;
+    bool inner;
+    int x;
+    TPixel want;
+  } cases[] = {
+      // Shadow 3 px right: x = 11 sees the outside (fully inverted), x = 15 the object.
+      {"inner shadow at the edge", TBitmapFilter::TKind::DropShadow, true, 11, atop({1, 0, 0, 1})},
+      {"inner shadow inside", TBitmapFilter::TKind::DropShadow, true, 15, atop({inverted, 0, 0, inverted})},
+      // Bevel 2 px, light from the left: the left column takes the highlight by the
+      // object's alpha, the right column the shadow.
+      {"inner bevel lit side", TBitmapFilter::TKind::Bevel, true, 10, atop({sa, sa, sa, sa})},
+      {"inner bevel far side", TBitmapFilter::TKind::Bevel, true, 19, atop({sa, 0, 0, 0})},
+      {"outer bevel lit side", TBitmapFilter::TKind::Bevel, false, 10, behind({sa, sa, sa, sa})},
+      {"outer bevel outside", TBitmapFilter::TKind::Bevel, false, 9, {sa, sa, sa, sa}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bm(40, 40);
+    for (int y = 10; y < 20; ++y)
+      for (int x = 10; x < 20; ++x) bm.Row(y)[x] = 0x80800000u;  // red at alpha 128
+    TBitmapFilter f = Shadow(c.kind, 0, c.kind == TBitmapFilter::TKind::Bevel ? 2 : 3);
+    f.inner = c.inner;
+    f.highlight = {255, 255, 255, 255};
+    f.color = c.kind == TBitmapFilter::TKind::Bevel ? TRGBA{0, 0, 0, 255} : TRGBA{0, 0, 255, 255};
+    ApplyFilter(bm, f);
+    const uint32_t p = bm.Row(15)[c.x];
+    EXPECT_NEAR(p >> 24, c.want.a * 255, 1.01);
+    EXPECT_NEAR(p >> 16 & 0xFF, c.want.r * 255, 1.01);
+    EXPECT_NEAR(p >> 8 & 0xFF, c.want.g * 255, 1.01);
+    EXPECT_NEAR(p & 0xFF, c.want.b * 255, 1.01);
+  }
 }
 
 TEST(RasterFilter, GradientGlowColoursByStrength) {

@@ -143,8 +143,8 @@ TEST(RasterGradient, StopsAndInterpolation) {
 }
 
 // Stops are taken in record order: a ratio belongs to the first segment whose end stop
-// is at or past it, a zero-length segment gives its end colour, and before the first
-// (after the last) stop that stop's colour holds.
+// is at or past it, a zero-length segment gives its start colour (at a shared ratio the
+// first stop holds), and before the first (after the last) stop that stop's colour holds.
 TEST(RasterGradient, RatiosOutOfOrderAndRepeated) {
   const TRGBA red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255},
       black{0, 0, 0, 255};
@@ -157,9 +157,15 @@ TEST(RasterGradient, RatiosOutOfOrderAndRepeated) {
       {{{0, red}, {100, green}, {50, blue}, {200, white}}, 50, {128, 128, 0, 255}},
       {{{0, red}, {100, green}, {50, blue}, {200, white}}, 150, {170, 170, 255, 255}},
       {{{0, red}, {100, green}, {50, blue}, {200, white}}, 230, white},
-      // Two stops at each end: the centre takes the second at 0, the pad the first at 255.
-      {{{0, red}, {0, blue}, {255, green}, {255, black}}, 0, blue},
+      // Two stops at each end: the first of each pair holds at its ratio, the second
+      // begins one unit on; the pad takes the first at 255.
+      {{{0, red}, {0, blue}, {255, green}, {255, black}}, 0, red},
+      {{{0, red}, {0, blue}, {255, green}, {255, black}}, 1, {0, 1, 254, 255}},
+      {{{0, red}, {0, blue}, {255, green}, {255, black}}, 128, {0, 128, 127, 255}},
       {{{0, red}, {0, blue}, {255, green}, {255, black}}, 255, green},
+      // Three at one ratio inside the gradient: the first holds there, the last leads on.
+      {{{0, black}, {100, red}, {100, green}, {100, blue}, {200, black}}, 100, red},
+      {{{0, black}, {100, red}, {100, green}, {100, blue}, {200, black}}, 101, {0, 0, 252, 255}},
       // A hard step at 100: red up to it, blue after.
       {{{0, red}, {100, red}, {100, blue}, {255, blue}}, 100, red},
       {{{0, red}, {100, red}, {100, blue}, {255, blue}}, 101, blue},
