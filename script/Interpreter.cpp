@@ -510,7 +510,14 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     return stack[FSp - 1];
   };
   auto reg = [&](uint32_t r) SCRIPT_INLINE -> TValue* { return r < fr.FRegCount ? &FRegs[fr.FRegBase + r] : nullptr; };
-  auto boolResult = [&](bool b) { Push(ver >= 5 ? TValue(b) : TValue(b ? 1.0 : 0.0)); };
+  // Booleans even in SWF 4 code; that version prints them as 1 and 0.
+  auto boolResult = [&](bool b) { Push(TValue(b)); };
+  // The SWF 4 numeric operators convert the left operand first.
+  auto popNumbers = [&](double& a, double& b) SCRIPT_INLINE {
+    TValue vb = pop(), va = pop();
+    a = ToNum(va, ver);
+    b = ToNum(vb, ver);
+  };
   auto popArgs = [&](int& argc) -> size_t {
     double n = ToNum(pop(), ver);
     size_t avail = FSp - base;
@@ -625,14 +632,14 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aGoToLabel: if (auto* c = ClipTarget(*this, fr)) c->GotoLabel(Utf16ToUtf8(in.FStr->Text()), false); break;
 
       // ---- SWF 4 arithmetic and logic
-      case aAdd: { double b = ToNum(pop(), ver), a = ToNum(pop(), ver); Push(TValue(a + b)); break; }
+      case aAdd: { double a, b; popNumbers(a, b); Push(TValue(a + b)); break; }
       case aSubtract:
         if (FSp - base >= 2 && stack[FSp - 2].IsNumber() && stack[FSp - 1].IsNumber()) {
           stack[FSp - 2].FNum -= stack[FSp - 1].FNum;
           --FSp;
           break;
         }
-        { double b = ToNum(pop(), ver), a = ToNum(pop(), ver); Push(TValue(a - b)); }
+        { double a, b; popNumbers(a, b); Push(TValue(a - b)); }
         break;
       case aMultiply:
         if (FSp - base >= 2 && stack[FSp - 2].IsNumber() && stack[FSp - 1].IsNumber()) {
@@ -640,16 +647,18 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           --FSp;
           break;
         }
-        { double b = ToNum(pop(), ver), a = ToNum(pop(), ver); Push(TValue(a * b)); }
+        { double a, b; popNumbers(a, b); Push(TValue(a * b)); }
         break;
       case aDivide: {
-        double b = ToNum(pop(), ver), a = ToNum(pop(), ver);
+        double a, b;
+        popNumbers(a, b);
         if (b == 0 && ver < 5) Push(TValue(Str("#ERROR#")));
         else Push(TValue(a / b));
         break;
       }
+      // Unlike the other SWF 4 operators, Equals converts its right operand first.
       case aEquals: { double b = ToNum(pop(), ver), a = ToNum(pop(), ver); boolResult(a == b); break; }
-      case aLess: { double b = ToNum(pop(), ver), a = ToNum(pop(), ver); boolResult(a < b); break; }
+      case aLess: { double a, b; popNumbers(a, b); boolResult(a < b); break; }
       case aAnd: { bool b = ToBool(pop(), ver), a = ToBool(pop(), ver); boolResult(a && b); break; }
       case aOr: { bool b = ToBool(pop(), ver), a = ToBool(pop(), ver); boolResult(a || b); break; }
       case aNot:
@@ -665,13 +674,13 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aStringLess: {
         TStr* b = ToStr(pop(), ver);
         TStr* a = ToStr(pop(), ver);
-        boolResult(a->Text() < b->Text());
+        boolResult(CompareCodePoints(a->Text(), b->Text()) < 0);
         break;
       }
       case aStringGreater: {
         TStr* b = ToStr(pop(), ver);
         TStr* a = ToStr(pop(), ver);
-        Push(TValue(a->Text() > b->Text()));
+        Push(TValue(CompareCodePoints(a->Text(), b->Text()) > 0));
         break;
       }
       case aStringLength:
@@ -907,7 +916,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           }
         }
         TValue b = pop(), a = pop();
-        Push(LessThan(b, a, ver));
+        Push(Compare(a, b, true, ver));
         break;
       }
       case aEquals2: {
@@ -954,7 +963,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aBitURShift: {
         uint32_t b = ToUint32(ToNum(pop(), ver)) & 31;
         uint32_t a = ToUint32(ToNum(pop(), ver));
-        Push(TValue(static_cast<double>(a >> b)));
+        // The player keeps the result as a signed 32-bit value: x >>> 0 of -1 stays -1.
+        Push(TValue(static_cast<double>(static_cast<int32_t>(a >> b))));
         break;
       }
       case aIncrement:
