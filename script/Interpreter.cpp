@@ -220,6 +220,8 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
       TObject* o = scope[i];
       if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
       if (!o) continue;
+      // SWF 4 code sees no globals: NaN or Infinity there are undefined variables.
+      if (ver <= 4 && o == FGlobal) continue;
       if (TryGet(o, name, ver, out)) return out;
     }
   }
