@@ -58,6 +58,7 @@ void TVm::InstallBuiltins() {
   InstallColorBuiltins(*this);
   InstallSharedObjectBuiltins(*this);
   InstallNetStreamBuiltins(*this);
+  InstallLocalConnectionBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {

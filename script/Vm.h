@@ -283,6 +283,7 @@ void InstallGeomBuiltins(TVm& vm);
 void InstallColorBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
 void InstallNetStreamBuiltins(TVm& vm);
+void InstallLocalConnectionBuiltins(TVm& vm);
 
 // Helpers shared by built-ins.
 // Negative, zero or positive as a sorts before, with or after b in code point order.
