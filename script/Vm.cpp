@@ -59,6 +59,7 @@ void TVm::InstallBuiltins() {
   InstallSharedObjectBuiltins(*this);
   InstallNetStreamBuiltins(*this);
   InstallLocalConnectionBuiltins(*this);
+  InstallFileReferenceBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {

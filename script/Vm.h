@@ -284,6 +284,7 @@ void InstallColorBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
 void InstallNetStreamBuiltins(TVm& vm);
 void InstallLocalConnectionBuiltins(TVm& vm);
+void InstallFileReferenceBuiltins(TVm& vm);
 
 // Helpers shared by built-ins.
 // Negative, zero or positive as a sorts before, with or after b in code point order.
