@@ -397,6 +397,11 @@ void TTimelineInstance::Advance(bool loop) {
   // The main timeline hears it too: scripts set _root.onEnterFrame.
   if (FContext.script)
     FContext.QueueClipEvent(*this, kClipEnterFrame);
+  // Clips already on the stage run their frame before their parent's frame actions,
+  // as the player walks its list of clips newest first.
+  AdvanceChildren();
+  if (FRemoved)
+    return;
   if (FPlaying) {
     if (FCurrent + 1 < TotalFrames()) {
       RunFrame(FCurrent + 1, true);
@@ -406,7 +411,6 @@ void TTimelineInstance::Advance(bool loop) {
     }
   }
   FContext.RunQueue();
-  AdvanceChildren();
 }
 
 void TTimelineInstance::AdvanceChildren() {

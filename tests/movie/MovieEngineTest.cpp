@@ -88,7 +88,7 @@ Bytes RedSquare(uint16_t id, int32_t size = 200, TRGBA color = kRed) {
   return DefineShape(id, s, 0, size, 0, size);
 }
 
-TEST(MovieEngine, FrameRunsPlacementsThenInitThenFrameActionsThenChildren) {
+TEST(MovieEngine, FrameRunsPlacementsThenInitThenFrameActionsAfterTheChildren) {
   Movie m(100, 100);
   m.Tag(kDefineSprite, DefineSprite(10, 2, TagList()
                                               .Tag(kDoAction, DoAction("log:clip frame 0"))
@@ -111,10 +111,11 @@ TEST(MovieEngine, FrameRunsPlacementsThenInitThenFrameActionsThenChildren) {
   ASSERT_TRUE(e.Load(m.Build()));
   EXPECT_EQ(script.Take(), (Log{"init clip", "root frame 0", "clip frame 0", "load clip"}));
   e.Advance();
-  // The clip advances after its parent's frame; its enter-frame event comes first.
-  EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "root frame 1", "enterFrame clip", "clip frame 1"}));
+  // A clip already on the stage runs its frame before its parent's frame actions; a
+  // clip placed in this frame runs its first frame after them (above).
+  EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "enterFrame clip", "clip frame 1", "root frame 1"}));
   e.Advance();
-  EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "root frame 0", "enterFrame clip", "clip frame 0"}));
+  EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "enterFrame clip", "clip frame 0", "root frame 0"}));
 }
 
 TEST(MovieEngine, GotoInFrameScriptLandsAtOnceAndRunsOnlyTheTargetFrame) {
