@@ -418,6 +418,13 @@ void TTimelineInstance::AdvanceChildren() {
   for (auto& [depth, o] : FList)
     if ((o.sprite && o.sprite->FBornTick != FContext.tick) || o.button)
       FChildDepths.push_back(depth);
+  // Newest clip first, as the player's list of clips runs; buttons after them.
+  auto age = [&](int32_t depth) {
+    const auto& o = FList.find(depth)->second;
+    return o.sprite ? o.sprite->Id() : 0u;
+  };
+  std::stable_sort(FChildDepths.begin(), FChildDepths.end(),
+                   [&](int32_t a, int32_t b) { return age(a) > age(b); });
   for (size_t i = 0; i < FChildDepths.size() && !FRemoved; ++i) {
     auto it = FList.find(FChildDepths[i]);
     if (it == FList.end())

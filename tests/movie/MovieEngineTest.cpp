@@ -118,6 +118,42 @@ TEST(MovieEngine, FrameRunsPlacementsThenInitThenFrameActionsAfterTheChildren) {
   EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "enterFrame clip", "clip frame 0", "root frame 0"}));
 }
 
+// Clips run their frames newest first, whatever their depths; a sprite whose tags end
+// without an End tag stops on its last frame instead of looping.
+TEST(MovieEngine, ClipsRunNewestFirstAndOnlyEndedSpritesLoop) {
+  auto sprite = [](const char* name, bool withEnd) {
+    Bytes tags = TagList()
+                     .Tag(kDoAction, DoAction((std::string("log:") + name + " 0").c_str()))
+                     .ShowFrame()
+                     .Tag(kDoAction, DoAction((std::string("log:") + name + " 1").c_str()))
+                     .ShowFrame()
+                     .Take();
+    if (!withEnd)
+      tags.resize(tags.size() - 2);  // the End tag's two bytes
+    return tags;
+  };
+  Movie m(100, 100);
+  m.Tag(kDefineSprite, DefineSprite(10, 2, sprite("old", true)));
+  m.Tag(kDefineSprite, DefineSprite(11, 2, sprite("new", false)));
+  m.Tag(kPlaceObject2, PlaceObject2({5, 10, false, nullptr, nullptr, -1, "old"}));
+  m.ShowFrame();
+  m.Tag(kPlaceObject2, PlaceObject2({1, 11, false, nullptr, nullptr, -1, "new"}));
+  m.ShowFrame();
+  for (int i = 0; i < 3; ++i)
+    m.ShowFrame();
+  RecordingScript script;
+  movie::TMovieEngine e;
+  e.SetScriptEngine(&script);
+  ASSERT_TRUE(e.Load(m.Build()));
+  EXPECT_EQ(script.Take(), (Log{"old 0"}));
+  e.Advance();
+  EXPECT_EQ(script.Take(), (Log{"old 1", "new 0"}));
+  e.Advance();
+  EXPECT_EQ(script.Take(), (Log{"new 1", "old 0"}));
+  e.Advance();
+  EXPECT_EQ(script.Take(), (Log{"old 1"}));
+}
+
 TEST(MovieEngine, GotoInFrameScriptLandsAtOnceAndRunsOnlyTheTargetFrame) {
   Movie m(100, 100);
   m.Tag(kDefineShape3, RedSquare(1));
