@@ -225,14 +225,18 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
     }
   };
   if (!p.move || it == FList.end()) {
-    // A new object; PlaceObject2 without Move on a used depth replaces what was there.
+    // A new object. Without Move a used depth keeps what it holds: the player fails
+    // to place there.
     if (!p.hasCharacter)
       return;
+    if (it != FList.end()) {
+      if (FContext.warn)
+        FContext.warn("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
+      return;
+    }
     auto character = FMovie.Dictionary().Find(p.characterId);
     if (!character)
       return;  // not defined (yet): nothing to show
-    if (it != FList.end())
-      RemoveDepth(p.depth);
     TDisplayObject& o = FList[p.depth];
     o.depth = p.depth;
     o.character = std::move(character);
@@ -397,19 +401,23 @@ void TTimelineInstance::Advance(bool loop) {
   // The main timeline hears it too: scripts set _root.onEnterFrame.
   if (FContext.script)
     FContext.QueueClipEvent(*this, kClipEnterFrame);
-  // Clips already on the stage run their frame before their parent's frame actions,
-  // as the player walks its list of clips newest first.
-  AdvanceChildren();
-  if (FRemoved)
-    return;
+  // The frame's tags first; then the clips already on the stage run their frames,
+  // as the player walks its list of clips newest first; then this frame's actions.
+  int ran = -1;
   if (FPlaying) {
     if (FCurrent + 1 < TotalFrames()) {
       RunFrame(FCurrent + 1, true);
-      QueueFrameActions(FCurrent, true);
+      ran = FCurrent;
     } else if (FTimeline.complete && loop && TotalFrames() > 1) {
       GotoFrame(0);
     }
   }
+  AdvanceChildren();
+  if (FRemoved)
+    return;
+  // A child's script that sent this timeline elsewhere queued that frame itself.
+  if (ran >= 0 && FCurrent == ran)
+    QueueFrameActions(ran, true);
   FContext.RunQueue();
 }
 

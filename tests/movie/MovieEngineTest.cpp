@@ -115,7 +115,8 @@ TEST(MovieEngine, FrameRunsPlacementsThenInitThenFrameActionsAfterTheChildren) {
   // clip placed in this frame runs its first frame after them (above).
   EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "enterFrame clip", "clip frame 1", "root frame 1"}));
   e.Advance();
-  EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "enterFrame clip", "clip frame 0", "root frame 0"}));
+  // Looping goes back as a goto does: the first frame's actions are queued at once.
+  EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "root frame 0", "enterFrame clip", "clip frame 0"}));
 }
 
 // Clips run their frames newest first, whatever their depths; a sprite whose tags end
