@@ -155,6 +155,28 @@ TEST(MovieEngine, ClipsRunNewestFirstAndOnlyEndedSpritesLoop) {
   EXPECT_EQ(script.Take(), (Log{"old 1"}));
 }
 
+// PlaceObject2 without Move on a used depth leaves the object there and warns, in the
+// trace output as the player's log shows it.
+TEST(MovieEngine, PlacingOnAUsedDepthFails) {
+  Movie m(100, 100);
+  m.Tag(kDefineSprite, DefineSprite(10, 1, TagList().Tag(kDoAction, DoAction("log:a")).ShowFrame().Take()));
+  m.Tag(kDefineSprite, DefineSprite(11, 1, TagList().Tag(kDoAction, DoAction("log:b")).ShowFrame().Take()));
+  m.Tag(kPlaceObject2, PlaceObject2({3, 10, false, nullptr, nullptr, -1, "first"}));
+  m.ShowFrame();
+  m.Tag(kPlaceObject2, PlaceObject2({3, 11, false, nullptr, nullptr, -1, "second"}));
+  m.ShowFrame();
+  RecordingScript script;
+  movie::TMovieEngine e;
+  std::vector<std::string> traces;
+  e.SetHostEvents({[&](const std::string& t) { traces.push_back(t); }, {}, {}, {}, {}});
+  e.SetScriptEngine(&script);
+  ASSERT_TRUE(e.Load(m.Build()));
+  EXPECT_EQ(script.Take(), (Log{"a"}));
+  e.Advance();
+  EXPECT_EQ(script.Take(), (Log{}));  // "b" never came to the stage
+  EXPECT_EQ(traces, (std::vector<std::string>{"Warning: Failed to place object at depth 3."}));
+}
+
 TEST(MovieEngine, GotoInFrameScriptLandsAtOnceAndRunsOnlyTheTargetFrame) {
   Movie m(100, 100);
   m.Tag(kDefineShape3, RedSquare(1));
