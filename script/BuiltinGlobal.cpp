@@ -211,6 +211,8 @@ void InstallGlobalFunctions(TVm& vm) {
   vm.DefineNative(g, "setTimeout", SetTimer, 1, pfDontEnum | pfOnlySwf8Up);
   vm.DefineNative(g, "clearInterval", ClearTimer);
   vm.DefineNative(g, "clearTimeout", ClearTimer, 0, pfDontEnum | pfOnlySwf8Up);
+  // The player's global object holds an `o` that is null.
+  vm.DefineValue(g, "o", TValue::Null());
   vm.DefineValue(g, "NaN", TValue(kNaN));
   vm.DefineValue(g, "Infinity", TValue(std::numeric_limits<double>::infinity()));
 }

@@ -1087,6 +1087,11 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aInitObject: {
         double n = ToNum(pop(), ver);
         size_t count = n > 0 && !std::isnan(n) ? static_cast<size_t>(std::min<double>(n, 1e7)) : 0;
+        // More pairs than the stack holds: nothing is taken and no object made.
+        if (count > (FSp - base) / 2) {
+          Push(TValue());
+          break;
+        }
         TObject* o = NewObject();
         TPinScope pins(*this);
         pins.Pin(TValue(o));

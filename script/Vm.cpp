@@ -314,14 +314,19 @@ bool TVm::LooseEquals(const TValue& a, const TValue& b, int version) {
     return StrictEquals(a, b);
   }
   if (a.IsNullish() && b.IsNullish()) return true;
-  if (a.IsNullish() || b.IsNullish()) return false;
+  auto primitive = [&](const TValue& v) {
+    return v.FObj->FClass == TObjClass::Clip ? TValue(ToStr(v, version)) : ToPrimitive(v, false, version);
+  };
+  // An object whose valueOf answers undefined (or that has none, as _global) equals
+  // null and undefined.
+  if (a.IsNullish() || b.IsNullish()) {
+    const TValue& other = a.IsNullish() ? b : a;
+    return other.IsObject() && primitive(other).IsNullish();
+  }
   if (a.IsNumber() && b.IsString()) return a.FNum == ToNum(b, version);
   if (a.IsString() && b.IsNumber()) return ToNum(a, version) == b.FNum;
   if (a.IsBoolean()) return LooseEquals(TValue(a.FBool ? 1.0 : 0.0), b, version);
   if (b.IsBoolean()) return LooseEquals(a, TValue(b.FBool ? 1.0 : 0.0), version);
-  auto primitive = [&](const TValue& v) {
-    return v.FObj->FClass == TObjClass::Clip ? TValue(ToStr(v, version)) : ToPrimitive(v, false, version);
-  };
   if (a.IsObject() && !b.IsObject()) {
     TValue p = primitive(a);
     return p.IsObject() ? false : LooseEquals(p, b, version);

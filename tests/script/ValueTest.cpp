@@ -242,6 +242,7 @@ TEST(Conversions, ObjectsThroughValueOfAndToString) {
 
 // A clip's valueOf is the clip: NaN in arithmetic, its path beside a string, and
 // NaN (not false) in comparisons. _global inherits nothing and prints as its type.
+// (Also: equality with null, the global `o`, and an oversized InitObject.)
 TEST(Conversions, ClipsAndGlobal) {
   TRig rig;
   const struct { const char* code; int version; const char* out; } cases[] = {
@@ -252,6 +253,14 @@ TEST(Conversions, ClipsAndGlobal) {
       {"push \"_global\"\ngetvariable", 8, "[type Object]"},
       {"push \"_global\"\ngetvariable\npush 1\nless2", 7, "undefined"},
       {"push \"_global\"\ngetvariable\npush 1\nless2", 6, "true"},
+      // Equality with null goes through valueOf: _global has none, {} answers itself.
+      {"push \"_global\"\ngetvariable\npush null\nequals2", 8, "true"},
+      {"push 0\ninitobject\npush null\nequals2", 8, "false"},
+      {"push undefined, \"valueOf\"\nfunction () {\npush undefined\nreturn\n}\npush 1\ninitobject\nequals2", 8,
+       "true"},
+      {"push \"o\"\ngetvariable", 8, "null"},
+      // InitObject asking for more pairs than the stack holds takes nothing.
+      {"push \"a\", \"b\", 4294967297\ninitobject\ntrace\ntrace", 8, "a"},
   };
   for (auto& c : cases) EXPECT_EQ(rig.Eval(c.code, c.version), c.out) << c.code << " v" << c.version;
 }
