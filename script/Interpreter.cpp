@@ -500,6 +500,16 @@ TCompletion TVm::RunTry(TFrame& fr, const TTryInfo& tryInfo, uint32_t& next) {
   return c;
 }
 
+// A register past a function's own count is the one of the action block the calls
+// started from, as the player reads it.
+TValue* TVm::OuterRegister(uint32_t r) {
+  for (size_t i = FFrames.size(); i-- > 0;) {
+    TFrame* f = FFrames[i];
+    if (!f->FIsFunction) return r < f->FRegCount ? &FRegs[f->FRegBase + r] : nullptr;
+  }
+  return nullptr;
+}
+
 TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jumpTo, const TInstr** entry) {
   TActionCode& code = *fr.FCode;
   const int ver = fr.FVersion;
@@ -511,7 +521,9 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     if (FSp <= base) Push(TValue());
     return stack[FSp - 1];
   };
-  auto reg = [&](uint32_t r) SCRIPT_INLINE -> TValue* { return r < fr.FRegCount ? &FRegs[fr.FRegBase + r] : nullptr; };
+  auto reg = [&](uint32_t r) SCRIPT_INLINE -> TValue* {
+    return r < fr.FRegCount ? &FRegs[fr.FRegBase + r] : OuterRegister(r);
+  };
   // Booleans even in SWF 4 code; that version prints them as 1 and 0.
   auto boolResult = [&](bool b) { Push(TValue(b)); };
   // The SWF 4 numeric operators convert the left operand first.

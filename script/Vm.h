@@ -219,6 +219,7 @@ public:
   // entry, when given, caches the decoded action at begin across runs.
   TCompletion Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jumpTo, const TInstr** entry = nullptr);
   TCompletion RunTry(TFrame& fr, const TTryInfo& t, uint32_t& next);
+  TValue* OuterRegister(uint32_t r);
   TValue RunFunction(TFunction* f, const TValue& thisv, const TValue* args, int argc, TObject* superBase,
                      int callerVersion);
   void RunBlock(const std::shared_ptr<TActionCode>& code, IScriptClip* clip);
