@@ -173,6 +173,8 @@ TValue SetTimer(TCallInfo& c) {
     iv.FMethod = vm.FHeap.Intern(vm.ToStr(c.Arg(1), c.FVersion));
     next = 2;
   }
+  // An undefined period makes no timer at all (null is 0).
+  if (c.Arg(next).IsUndefined()) return TValue();
   double period = vm.ToNum(c.Arg(next), c.FVersion);
   iv.FPeriod = std::isnan(period) || period < 0 ? 0 : period;
   iv.FArgs.assign(c.FArgs + next + 1, c.FArgs + c.FArgc);

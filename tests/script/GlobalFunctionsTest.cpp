@@ -114,3 +114,13 @@ TEST(StringMethods, SplitWithoutSeparator) {
   EXPECT_EQ(rig.Eval(code, 5), "3");
   EXPECT_EQ(rig.Eval(code, 7), "1");
 }
+
+// setInterval and setTimeout with an undefined period make no timer (and use no id);
+// null counts as 0.
+TEST(GlobalFunctions, TimersNeedAPeriod) {
+  TRig rig;
+  const char* fn = "function () {\n}\n";
+  EXPECT_EQ(rig.Eval(std::string("push undefined\n") + fn + "push 2, \"setInterval\"\ncallfunction", 8), "undefined");
+  EXPECT_EQ(rig.Eval(std::string("push null\n") + fn + "push 2, \"setTimeout\"\ncallfunction", 8), "1");
+  EXPECT_EQ(rig.Eval(std::string("push 10\n") + fn + "push 2, \"setInterval\"\ncallfunction", 8), "2");
+}
