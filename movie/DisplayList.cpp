@@ -239,14 +239,18 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
     }
   };
   if (!p.move || it == FList.end()) {
-    // A new object; PlaceObject2 without Move on a used depth replaces what was there.
+    // A new object. Without Move a used depth keeps what it holds: the player fails
+    // to place there.
     if (!p.hasCharacter)
       return;
+    if (it != FList.end()) {
+      if (FContext.warn)
+        FContext.warn("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
+      return;
+    }
     auto character = FMovie.Dictionary().Find(p.characterId);
     if (!character)
       return;  // not defined (yet): nothing to show
-    if (it != FList.end())
-      RemoveDepth(p.depth);
     TDisplayObject& o = NewObjectAt(p.depth);
     o.depth = p.depth;
     o.character = std::move(character);
@@ -411,16 +415,24 @@ void TTimelineInstance::Advance(bool loop) {
   // The main timeline hears it too: scripts set _root.onEnterFrame.
   if (FContext.script)
     FContext.QueueClipEvent(*this, kClipEnterFrame);
+  // The frame's tags first; then the clips already on the stage run their frames,
+  // as the player walks its list of clips newest first; then this frame's actions.
+  int ran = -1;
   if (FPlaying) {
     if (FCurrent + 1 < TotalFrames()) {
       RunFrame(FCurrent + 1, true);
-      QueueFrameActions(FCurrent, true);
+      ran = FCurrent;
     } else if (FTimeline.complete && loop && TotalFrames() > 1) {
       GotoFrame(0);
     }
   }
-  FContext.RunQueue();
   AdvanceChildren();
+  if (FRemoved)
+    return;
+  // A child's script that sent this timeline elsewhere queued that frame itself.
+  if (ran >= 0 && FCurrent == ran)
+    QueueFrameActions(ran, true);
+  FContext.RunQueue();
 }
 
 void TTimelineInstance::AdvanceChildren() {
@@ -428,6 +440,17 @@ void TTimelineInstance::AdvanceChildren() {
   for (auto& [depth, o] : FList)
     if ((o.sprite && o.sprite->FBornTick != FContext.tick) || o.button)
       FChildDepths.push_back(depth);
+  // Newest clip first, as the player's list of clips runs; buttons after them.
+  auto age = [&](int32_t depth) {
+    const auto& o = FList.find(depth)->second;
+    return o.sprite ? o.sprite->Id() : 0u;
+  };
+  // Equal ages keep depth order; a plain sort with that tie-break, as a stable sort
+  // would take memory every frame.
+  std::sort(FChildDepths.begin(), FChildDepths.end(), [&](int32_t a, int32_t b) {
+    const uint32_t ageA = age(a), ageB = age(b);
+    return ageA != ageB ? ageA > ageB : a < b;
+  });
   for (size_t i = 0; i < FChildDepths.size() && !FRemoved; ++i) {
     auto it = FList.find(FChildDepths[i]);
     if (it == FList.end())

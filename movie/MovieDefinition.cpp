@@ -351,18 +351,24 @@ void TMovieDefinition::TakeTag(uint16_t code, uint32_t offset, uint32_t length, 
     TTimelineParse sp{sprite->timeline, {}, {}, false};
     tSWFStream s;
     s.Assign(FBody.data() + offset + 4, length - 4);
+    bool ended = false;
     while (s.GetDataRest() >= 2) {
       uint16_t tagCode = 0;
       bool big = false;
       tSWFStream tagBody;
       if (!s.GetNextTag(tagCode, big, tagBody))
         break;  // a tag running past the end: keep what was complete
-      if (tagCode == stagEnd)
+      if (tagCode == stagEnd) {
+        ended = true;
         break;
+      }
       const uint32_t at = tagBody.GetSize() ? uint32_t(tagBody.Memory() - FBody.data()) : 0;
       TakeTag(tagCode, at, tagBody.GetSize(), sp, true, decoder);
     }
     EndTimeline(sp);
+    // Without its End tag a sprite stays as if still loading: it stops on its last
+    // frame instead of looping, as the player treats it.
+    sprite->timeline.complete = ended;
     FDictionary.Add(std::move(sprite));
   }
 }

@@ -13,10 +13,13 @@ namespace {
 constexpr double kDefaultFrameRate = 12;
 }  // namespace
 
-TMovieEngine::TMovieEngine() : FInput(FContext), FText(FContext) {}
+TMovieEngine::TMovieEngine() : FInput(FContext), FText(FContext) {
+  FContext.warn = [this](const std::string& text) { Trace(text); };
+}
 
 TMovieEngine::TMovieEngine(std::shared_ptr<const TMovieDefinition> movie)
     : FMovie(std::move(movie)), FInput(FContext), FText(FContext) {
+  FContext.warn = [this](const std::string& text) { Trace(text); };
   StartIfReady();
 }
 

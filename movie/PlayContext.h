@@ -9,6 +9,7 @@
 #include "movie/MovieSoundSink.h"
 #include "movie/MovieVideoSource.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,9 @@ class TPlayContext {
   uint64_t tick = 0;  // counts engine frames; a clip born in this tick does not advance in it
   TFontLibrary fonts;  // faces for text fields
   std::shared_ptr<const TCharacter> emptySprite;  // the character of script-made empty clips
+  // Where the player's warnings about a movie go: with the trace output, as the
+  // player's log has them.
+  std::function<void(const std::string&)> warn;
 
   uint32_t NewId() { return ++FLastId; }
   // The name the player gives an object the timeline places without one: instance1,

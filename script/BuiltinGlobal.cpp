@@ -21,23 +21,38 @@ int DigitOf(char16_t c) {
   return 99;
 }
 
-// parseInt: "0x" means hexadecimal and a leading 0 octal when no radix is given.
+// parseInt as the player reads it. Only at the very start of the text: "0x" is skipped
+// (hexadecimal unless a radix is given); a sign before "0x" is dropped together with
+// the '0', so digits start at the 'x'; a text that is a leading-zero octal number as
+// a whole, sign included, is octal. Then whitespace, a sign and the digits.
 TValue ParseInt(TCallInfo& c) {
   TVm& vm = c.FVm;
+  if (c.FArgc < 1) return TValue();
   std::u16string_view t = vm.ToStr(c.Arg(0), c.FVersion)->Text();
+  int radix = 0;
+  if (c.FArgc > 1) {
+    double r = ToInteger(vm.ToNum(c.Arg(1), c.FVersion));
+    if (!(r >= 2 && r <= 36)) return TValue(kNaN);
+    radix = static_cast<int>(r);
+  }
+  auto isX = [&](size_t k) { return k < t.size() && (t[k] == 'x' || t[k] == 'X'); };
+  auto isSign = [&](size_t k) { return k < t.size() && (t[k] == '+' || t[k] == '-'); };
   size_t i = 0;
+  if (!t.empty() && t[0] == '0' && isX(1)) {
+    i = 2;
+    if (radix == 0) radix = 16;
+  } else if (isSign(0) && t.size() > 1 && t[1] == '0' && isX(2)) {
+    i = 2;
+    if (radix == 0) radix = 16;
+  } else if (radix == 0) {
+    size_t k = isSign(0) ? 1 : 0;
+    bool octal = k < t.size() && t[k] == '0';
+    for (size_t j = k; octal && j < t.size(); ++j) octal = t[j] >= '0' && t[j] <= '7';
+    radix = octal ? 8 : 10;
+  }
   while (i < t.size() && Space(t[i])) ++i;
   bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  int radix = c.FArgc > 1 && !c.Arg(1).IsUndefined() ? ToInt32(vm.ToNum(c.Arg(1), c.FVersion)) : 0;
-  if (radix != 0 && (radix < 2 || radix > 36)) return TValue(kNaN);
-  if (radix == 0 || radix == 16) {
-    if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
-      i += 2;
-      radix = 16;
-    }
-  }
-  if (radix == 0) radix = i + 1 < t.size() && t[i] == '0' ? 8 : 10;
+  if (isSign(i)) negative = t[i++] == '-';
   double v = 0;
   bool any = false;
   for (; i < t.size(); ++i) {
@@ -75,8 +90,10 @@ TValue ParseFloat(TCallInfo& c) {
   return TValue(std::strtod(a.c_str(), nullptr));
 }
 
-TValue IsNaN(TCallInfo& c) { return TValue(std::isnan(c.FVm.ToNum(c.Arg(0), c.FVersion))); }
-TValue IsFinite(TCallInfo& c) { return TValue(std::isfinite(c.FVm.ToNum(c.Arg(0), c.FVersion))); }
+// No argument at all reads as NaN, even where undefined is 0 (SWF 6 and earlier).
+double NumberArg(TCallInfo& c) { return c.FArgc < 1 ? kNaN : c.FVm.ToNum(c.Arg(0), c.FVersion); }
+TValue IsNaN(TCallInfo& c) { return TValue(std::isnan(NumberArg(c))); }
+TValue IsFinite(TCallInfo& c) { return TValue(std::isfinite(NumberArg(c))); }
 
 // escape: everything but letters and digits as %XX; text of SWF 6 and later as UTF-8.
 TValue Escape(TCallInfo& c) {
@@ -156,6 +173,8 @@ TValue SetTimer(TCallInfo& c) {
     iv.FMethod = vm.FHeap.Intern(vm.ToStr(c.Arg(1), c.FVersion));
     next = 2;
   }
+  // An undefined period makes no timer at all (null is 0).
+  if (c.Arg(next).IsUndefined()) return TValue();
   double period = vm.ToNum(c.Arg(next), c.FVersion);
   iv.FPeriod = std::isnan(period) || period < 0 ? 0 : period;
   iv.FArgs.assign(c.FArgs + next + 1, c.FArgs + c.FArgc);
@@ -194,6 +213,8 @@ void InstallGlobalFunctions(TVm& vm) {
   vm.DefineNative(g, "setTimeout", SetTimer, 1, pfDontEnum | pfOnlySwf8Up);
   vm.DefineNative(g, "clearInterval", ClearTimer);
   vm.DefineNative(g, "clearTimeout", ClearTimer, 0, pfDontEnum | pfOnlySwf8Up);
+  // The player's global object holds an `o` that is null.
+  vm.DefineValue(g, "o", TValue::Null());
   vm.DefineValue(g, "NaN", TValue(kNaN));
   vm.DefineValue(g, "Infinity", TValue(std::numeric_limits<double>::infinity()));
 }

@@ -36,6 +36,8 @@ TValue NumberToStringN(TCallInfo& c) {
 TValue NumberValueOf(TCallInfo& c) { return Primitive(c, TObjClass::Number); }
 
 TValue BooleanCtor(TCallInfo& c) {
+  // Boolean() as a function without an argument answers undefined.
+  if (!c.FConstruct && c.FArgc == 0) return TValue();
   bool b = c.FArgc > 0 && c.FVm.ToBool(c.Arg(0), c.FVersion);
   if (c.FConstruct) {
     TObject* o = c.ThisObject();

@@ -17,9 +17,10 @@ std::u16string_view ThisText(TCallInfo& c) {
   return vm.ToStr(c.FThis, c.FVersion)->Text();
 }
 
+// Positions and counts are 32-bit integers to the player: 4294967297 is 1.
 double IntArg(TCallInfo& c, int i, double fallback) {
   if (i >= c.FArgc || c.Arg(i).IsUndefined()) return fallback;
-  return ToInteger(c.FVm.ToNum(c.Arg(i), c.FVersion));
+  return static_cast<double>(ToInt32(c.FVm.ToNum(c.Arg(i), c.FVersion)));
 }
 
 TValue StringCtor(TCallInfo& c) {
@@ -49,7 +50,9 @@ TValue CharAt(TCallInfo& c) {
 TValue CharCodeAt(TCallInfo& c) {
   const auto& t = ThisText(c);
   double i = IntArg(c, 0, 0);
-  if (i < 0 || i >= static_cast<double>(t.size())) return TValue(std::nan(""));
+  if (i < 0) return TValue(std::nan(""));
+  // SWF 5 answers 0 past the end, later versions NaN.
+  if (i >= static_cast<double>(t.size())) return TValue(c.FVersion <= 5 ? 0.0 : std::nan(""));
   return TValue(static_cast<double>(t[static_cast<size_t>(i)]));
 }
 
@@ -64,16 +67,17 @@ TValue ConcatS(TCallInfo& c) {
 
 TValue IndexOf(TCallInfo& c) {
   const auto& t = ThisText(c);
-  if (c.FArgc < 1) return TValue(-1);
+  if (c.FArgc < 1) return TValue();
   const auto& s = c.FVm.ToStr(c.Arg(0), c.FVersion)->Text();
-  double from = std::clamp(IntArg(c, 1, 0), 0.0, static_cast<double>(t.size()));
+  double from = std::max(IntArg(c, 1, 0), 0.0);
+  if (from > static_cast<double>(t.size())) return TValue(-1);
   size_t at = t.find(s, static_cast<size_t>(from));
   return TValue(at == std::u16string::npos ? -1.0 : static_cast<double>(at));
 }
 
 TValue LastIndexOf(TCallInfo& c) {
   const auto& t = ThisText(c);
-  if (c.FArgc < 1) return TValue(-1);
+  if (c.FArgc < 1) return TValue();
   const auto& s = c.FVm.ToStr(c.Arg(0), c.FVersion)->Text();
   double from = IntArg(c, 1, static_cast<double>(t.size()));
   if (from < 0) return TValue(-1);
@@ -81,7 +85,9 @@ TValue LastIndexOf(TCallInfo& c) {
   return TValue(at == std::u16string::npos ? -1.0 : static_cast<double>(at));
 }
 
+// slice, substring and substr without any argument answer undefined.
 TValue SliceS(TCallInfo& c) {
+  if (c.FArgc < 1) return TValue();
   const auto& t = ThisText(c);
   double len = static_cast<double>(t.size());
   double start = IntArg(c, 0, 0), end = IntArg(c, 1, len);
@@ -94,6 +100,7 @@ TValue SliceS(TCallInfo& c) {
 }
 
 TValue Substring(TCallInfo& c) {
+  if (c.FArgc < 1) return TValue();
   const auto& t = ThisText(c);
   double len = static_cast<double>(t.size());
   double start = std::clamp(IntArg(c, 0, 0), 0.0, len), end = std::clamp(IntArg(c, 1, len), 0.0, len);
@@ -102,12 +109,18 @@ TValue Substring(TCallInfo& c) {
 }
 
 TValue Substr(TCallInfo& c) {
+  if (c.FArgc < 1) return TValue();
   const auto& t = ThisText(c);
   double len = static_cast<double>(t.size());
   double start = IntArg(c, 0, 0);
   if (start < 0) start = std::max(0.0, start + len);
   start = std::min(start, len);
   double count = IntArg(c, 1, len - start);
+  // A negative count counts back from the end, and then must stop short of it.
+  if (count < 0) {
+    count += len;
+    if (start + count >= len) return TValue(c.FVm.A.empty);
+  }
   if (count <= 0) return TValue(c.FVm.A.empty);
   count = std::min(count, len - start);
   return TValue(c.FVm.NewStr(t.substr(static_cast<size_t>(start), static_cast<size_t>(count))));
@@ -123,11 +136,13 @@ TValue Split(TCallInfo& c) {
     vm.Charge(1);
     if (static_cast<double>(a->FElems.size()) < limit) a->FElems.push_back(TValue(vm.NewStr(std::move(part))));
   };
-  if (c.FArgc < 1 || c.Arg(0).IsUndefined()) {
+  if ((c.FArgc < 1 || c.Arg(0).IsUndefined()) && c.FVersion >= 6) {
     add(t);
     return TValue(a);
   }
-  const std::u16string sep(vm.ToStr(c.Arg(0), c.FVersion)->Text());
+  // SWF 5 splits at commas when no separator is given.
+  const std::u16string sep(c.FArgc < 1 || c.Arg(0).IsUndefined() ? std::u16string(u",")
+                                                                   : std::u16string(vm.ToStr(c.Arg(0), c.FVersion)->Text()));
   if (sep.empty()) {
     // SWF 5 keeps the string whole; later versions split it into its characters.
     if (c.FVersion <= 5) add(t);

@@ -240,13 +240,21 @@ struct TParse {
     if (k == pos + 1 || k >= s.size()) return -6;
     TXmlNode* el = NewNode(vm, nodeProto, kElement, TValue(vm.NewStr(std::u16string(s.substr(pos + 1, k - pos - 1)))));
     InsertAt(open.back(), el, open.back()->FChildren.size());
+    // Attributes are added last first, so that for..in (newest first) and toString
+    // list them in document order; a repeated name keeps its last value.
+    std::vector<std::pair<TStr*, TValue>> attributes;
+    auto addAttributes = [&] {
+      for (auto it = attributes.rbegin(); it != attributes.rend(); ++it)
+        if (!el->FAttributes->FindOwn(it->first, false)) vm.SetMember(el->FAttributes, it->first, it->second, 7);
+    };
     for (;;) {
       while (k < s.size() && IsSpace(s[k])) ++k;
       if (k >= s.size()) return -6;
-      if (s[k] == u'>') { pos = k + 1; open.push_back(el); break; }
+      if (s[k] == u'>') { pos = k + 1; open.push_back(el); addAttributes(); break; }
       if (s[k] == u'/') {
         if (k + 1 >= s.size() || s[k + 1] != u'>') return -6;
         pos = k + 2;
+        addAttributes();
         break;
       }
       size_t n0 = k;
@@ -262,7 +270,7 @@ struct TParse {
       if (close == std::u16string_view::npos) return -8;
       TStr* atom = vm.FHeap.Intern(name);
       TValue value(vm.NewStr(Unescape(s.substr(k + 1, close - k - 1))));
-      vm.SetMember(el->FAttributes, atom, value, 7);
+      attributes.emplace_back(atom, value);
       k = close + 1;
     }
     return 0;
@@ -277,8 +285,8 @@ void AppendOpen(TVm& vm, std::u16string& out, TXmlNode* n) {
   if (n->FAttributes) {
     std::vector<TStr*> names;
     vm.EnumerateNames(n->FAttributes, 7, names);
-    // Attributes come out in the order they were set.
-    for (auto it = names.begin(); it != names.end(); ++it) {
+    // In for..in order: newest first.
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
       out += u' ';
       out += (*it)->Text();
       out += u"=\"";
@@ -388,6 +396,8 @@ TValue TextOrNull(TCallInfo& c) {
   return c.Arg(0).IsNullish() ? TValue::Null() : TValue(c.FVm.ToStr(c.Arg(0), c.FVersion));
 }
 TValue SetName(TCallInfo& c) {
+  // Assigning undefined leaves the name as it was; null clears it.
+  if (c.Arg(0).IsUndefined()) return TValue();
   if (TXmlNode* n = ThisNode(c)) n->FName = TextOrNull(c);
   return TValue();
 }

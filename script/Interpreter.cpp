@@ -272,6 +272,8 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
       TObject* o = scope[i];
       if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
       if (!o) continue;
+      // SWF 4 code sees no globals: NaN or Infinity there are undefined variables.
+      if (ver <= 4 && o == FGlobal) continue;
       if (TryGet(o, name, ver, out)) return out;
     }
   }
@@ -587,7 +589,14 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     if (r < fr.FRegCount) [[likely]] return &FRegs[fr.FRegBase + r];
     return r < 4 && fr.FBlockRegBase != SIZE_MAX ? &FRegs[fr.FBlockRegBase + r] : nullptr;
   };
-  auto boolResult = [&](bool b) { Push(ver >= 5 ? TValue(b) : TValue(b ? 1.0 : 0.0)); };
+  // Booleans even in SWF 4 code; that version prints them as 1 and 0.
+  auto boolResult = [&](bool b) { Push(TValue(b)); };
+  // The SWF 4 numeric operators convert the left operand first.
+  auto popNumbers = [&](double& a, double& b) SCRIPT_INLINE {
+    TValue vb = pop(), va = pop();
+    a = ToNum(va, ver);
+    b = ToNum(vb, ver);
+  };
   auto popArgs = [&](int& argc) -> size_t {
     double n = ToNum(pop(), ver);
     size_t avail = FSp - base;
@@ -712,14 +721,14 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aGoToLabel: if (auto* c = ClipTarget(*this, fr)) c->GotoLabel(Utf16ToUtf8(in.FStr->Text()), false); break;
 
       // ---- SWF 4 arithmetic and logic
-      case aAdd: { double b = ToNum(pop(), ver), a = ToNum(pop(), ver); Push(TValue(a + b)); break; }
+      case aAdd: { double a, b; popNumbers(a, b); Push(TValue(a + b)); break; }
       case aSubtract:
         if (FSp - base >= 2 && stack[FSp - 2].IsNumber() && stack[FSp - 1].IsNumber()) {
           stack[FSp - 2].FNum -= stack[FSp - 1].FNum;
           --FSp;
           break;
         }
-        { double b = ToNum(pop(), ver), a = ToNum(pop(), ver); Push(TValue(a - b)); }
+        { double a, b; popNumbers(a, b); Push(TValue(a - b)); }
         break;
       case aMultiply:
         if (FSp - base >= 2 && stack[FSp - 2].IsNumber() && stack[FSp - 1].IsNumber()) {
@@ -727,16 +736,18 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           --FSp;
           break;
         }
-        { double b = ToNum(pop(), ver), a = ToNum(pop(), ver); Push(TValue(a * b)); }
+        { double a, b; popNumbers(a, b); Push(TValue(a * b)); }
         break;
       case aDivide: {
-        double b = ToNum(pop(), ver), a = ToNum(pop(), ver);
+        double a, b;
+        popNumbers(a, b);
         if (b == 0 && ver < 5) Push(TValue(Str("#ERROR#")));
         else Push(TValue(a / b));
         break;
       }
+      // Unlike the other SWF 4 operators, Equals converts its right operand first.
       case aEquals: { double b = ToNum(pop(), ver), a = ToNum(pop(), ver); boolResult(a == b); break; }
-      case aLess: { double b = ToNum(pop(), ver), a = ToNum(pop(), ver); boolResult(a < b); break; }
+      case aLess: { double a, b; popNumbers(a, b); boolResult(a < b); break; }
       case aAnd: { bool b = ToBool(pop(), ver), a = ToBool(pop(), ver); boolResult(a && b); break; }
       case aOr: { bool b = ToBool(pop(), ver), a = ToBool(pop(), ver); boolResult(a || b); break; }
       case aNot:
@@ -752,13 +763,13 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aStringLess: {
         TStr* b = ToStr(pop(), ver);
         TStr* a = ToStr(pop(), ver);
-        boolResult(a->Text() < b->Text());
+        boolResult(CompareCodePoints(a->Text(), b->Text()) < 0);
         break;
       }
       case aStringGreater: {
         TStr* b = ToStr(pop(), ver);
         TStr* a = ToStr(pop(), ver);
-        Push(TValue(a->Text() > b->Text()));
+        Push(TValue(CompareCodePoints(a->Text(), b->Text()) > 0));
         break;
       }
       case aStringLength:
@@ -1003,7 +1014,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           }
         }
         TValue b = pop(), a = pop();
-        Push(LessThan(b, a, ver));
+        Push(Compare(a, b, true, ver));
         break;
       }
       case aEquals2: {
@@ -1050,7 +1061,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aBitURShift: {
         uint32_t b = ToUint32(ToNum(pop(), ver)) & 31;
         uint32_t a = ToUint32(ToNum(pop(), ver));
-        Push(TValue(static_cast<double>(a >> b)));
+        // The player keeps the result as a signed 32-bit value: x >>> 0 of -1 stays -1.
+        Push(TValue(static_cast<double>(static_cast<int32_t>(a >> b))));
         break;
       }
       case aIncrement:
@@ -1177,12 +1189,12 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       }
       case aInitObject: {
         double n = ToNum(pop(), ver);
-        // A count the stack cannot hold makes undefined and takes nothing.
-        if (!(n >= 0) || n * 2 > static_cast<double>(FSp - base)) {
+        size_t count = n > 0 && !std::isnan(n) ? static_cast<size_t>(std::min<double>(n, 1e7)) : 0;
+        // More pairs than the stack holds: nothing is taken and no object made.
+        if (count > (FSp - base) / 2) {
           Push(TValue());
           break;
         }
-        size_t count = static_cast<size_t>(n);
         TObject* o = NewObject();
         TPinScope pins(*this);
         pins.Pin(TValue(o));

@@ -76,42 +76,21 @@ std::string NumberToRadixString(double d, int radix) {
 
 static bool IsSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-double StringToNumber(std::u16string_view s, int version) {
-  std::string a;
-  a.reserve(s.size());
-  for (char16_t c : s) a += c < 128 ? static_cast<char>(c) : '\x7f';
-  if (version <= 4) {
-    // atof: the longest numeric prefix, nothing numeric is 0.
-    return std::atof(a.c_str());
-  }
-  size_t i = 0, n = a.size();
-  while (i < n && IsSpace(static_cast<char16_t>(a[i]))) ++i;
-  if (i == n) return std::numeric_limits<double>::quiet_NaN();
-  size_t start = i;
-  bool negative = false;
-  if (a[i] == '+' || a[i] == '-') { negative = a[i] == '-'; ++i; }
-  if (i + 1 < n && a[i] == '0' && (a[i + 1] == 'x' || a[i + 1] == 'X')) {
-    i += 2;
-    if (i == n) return std::numeric_limits<double>::quiet_NaN();
-    double v = 0;
-    for (; i < n; ++i) {
-      char c = a[i];
-      int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (digit < 0) break;
-      v = v * 16 + digit;
-    }
-    while (i < n && IsSpace(static_cast<char16_t>(a[i]))) ++i;
-    if (i != n) return std::numeric_limits<double>::quiet_NaN();
-    return negative ? -v : v;
-  }
-  size_t digitsStart = i;
+// The longest decimal number at the start of a (sign, digits, fraction, exponent);
+// `end` gets where it stops, 0 digits leave it at `from`.
+static double LeadingDecimal(const std::string& a, size_t from, size_t& end) {
+  size_t i = from, n = a.size();
+  if (i < n && (a[i] == '+' || a[i] == '-')) ++i;
   bool any = false;
   while (i < n && a[i] >= '0' && a[i] <= '9') { ++i; any = true; }
   if (i < n && a[i] == '.') {
     ++i;
     while (i < n && a[i] >= '0' && a[i] <= '9') { ++i; any = true; }
   }
-  if (!any) return std::numeric_limits<double>::quiet_NaN();
+  if (!any) {
+    end = from;
+    return 0;
+  }
   if (i < n && (a[i] == 'e' || a[i] == 'E')) {
     size_t j = i + 1;
     if (j < n && (a[j] == '+' || a[j] == '-')) ++j;
@@ -120,12 +99,64 @@ double StringToNumber(std::u16string_view s, int version) {
       i = j;
     }
   }
-  size_t end = i;
+  end = i;
+  return std::strtod(a.substr(from, i - from).c_str(), nullptr);
+}
+
+static int HexDigit(char c) {
+  return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+double StringToNumber(std::u16string_view s, int version) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::string a;
+  a.reserve(s.size());
+  for (char16_t c : s) a += c < 128 ? static_cast<char>(c) : '\x7f';
+  const size_t n = a.size();
+  size_t i = 0;
   while (i < n && IsSpace(static_cast<char16_t>(a[i]))) ++i;
-  if (i != n) return std::numeric_limits<double>::quiet_NaN();
-  (void)digitsStart;
-  std::string number = a.substr(start, end - start);
-  return std::strtod(number.c_str(), nullptr);
+  size_t end = i;
+  if (version <= 4) {
+    // The leading decimal number, whatever follows; nothing numeric is 0.
+    return LeadingDecimal(a, i, end);
+  }
+  if (i == n) return nan;
+  if (version >= 6) {
+    // "0x" hex (a sign may stand before or after the prefix) and, only at the very
+    // start, a leading-zero octal; both wrap to 32 bits as the player reads them.
+    size_t j = i;
+    bool negative = false;
+    if (a[j] == '+' || a[j] == '-') negative = a[j++] == '-';
+    if (j + 1 < n && a[j] == '0' && (a[j + 1] == 'x' || a[j + 1] == 'X')) {
+      j += 2;
+      if (j < n && (a[j] == '+' || a[j] == '-')) negative = (a[j++] == '-') != negative;
+      if (j == n) return nan;
+      uint32_t v = 0;  // modulo 2^32 as it goes: the low bits stay exact
+      for (; j < n; ++j) {
+        int digit = HexDigit(a[j]);
+        if (digit < 0) return nan;
+        v = v * 16 + static_cast<uint32_t>(digit);
+      }
+      double w = static_cast<double>(static_cast<int32_t>(v));
+      return negative ? -w : w;
+    }
+    if (i == 0 && j + 1 < n && a[j] == '0') {
+      bool octal = true;
+      uint32_t v = 0;
+      for (size_t k = j + 1; k < n && octal; ++k) {
+        if (a[k] < '0' || a[k] > '7') octal = false;
+        else v = v * 8 + static_cast<uint32_t>(a[k] - '0');
+      }
+      if (octal) {
+        double w = static_cast<double>(static_cast<int32_t>(v));
+        return negative ? -w : w;
+      }
+    }
+  }
+  double v = LeadingDecimal(a, i, end);
+  // Anything after the number, trailing whitespace included, makes it no number.
+  if (end == i || end != n) return nan;
+  return v;
 }
 
 int32_t ToInt32(double d) {

@@ -103,11 +103,12 @@ std::string NumberToString(double d);
 std::string NumberToRadixString(double d, int radix);
 
 // String to number as the player of a given SWF version reads it:
-// - SWF 4: the longest leading decimal number (atof); nothing numeric, e.g. "", is 0.
-// - SWF 5 and later: leading whitespace is skipped; "0x"/"0X" introduces hexadecimal
-//   (with an optional sign); otherwise a decimal number with optional sign, fraction and
-//   exponent. Trailing characters other than whitespace, or no digits at all (the empty
-//   string among them), give NaN. "Infinity" is not a number literal here.
+// - SWF 4: the longest leading decimal number; nothing numeric, e.g. "", is 0.
+// - SWF 5: leading whitespace, then a decimal number with optional sign, fraction and
+//   exponent that runs to the end (trailing whitespace included makes it NaN); no digits,
+//   the empty string among them, give NaN. "Infinity" is not a number literal here.
+// - SWF 6 and later also read "0x" hexadecimal and, when the text starts with it, a
+//   leading-zero octal ("010" is 8); both wrap to a signed 32-bit value.
 double StringToNumber(std::u16string_view s, int version);
 
 // ToInt32 of ECMA-262: modulo 2^32 wrap of the truncated value; NaN and infinities give 0.

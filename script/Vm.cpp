@@ -46,7 +46,7 @@ TVm::~TVm() {
 void TVm::InstallBuiltins() {
   FObjectProto = NewObject(nullptr);
   FFunctionProto = NewObject(FObjectProto);
-  // _global inherits nothing, not even Object.prototype.
+  // _global inherits nothing: it has no toString or valueOf of its own either.
   FGlobal = FHeap.New<TObject>(TObjClass::Object, nullptr);
   InstallObjectBuiltins(*this);
   InstallArrayBuiltins(*this);
@@ -64,6 +64,8 @@ void TVm::InstallBuiltins() {
   InstallSharedObjectBuiltins(*this);
   InstallNetStreamBuiltins(*this);
   InstallNativeTable(*this);
+  InstallLocalConnectionBuiltins(*this);
+  InstallFileReferenceBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {
@@ -193,10 +195,14 @@ TStr* TVm::ToStr(const TValue& v, int version) {
         auto* c = static_cast<TClipObject*>(o);
         return c->FClip ? NewStr(Utf8ToUtf16(DotPath(c->FClip))) : A.empty;
       }
-      TValue p = ToPrimitive(v, true, version);
-      // No toString or valueOf answered a primitive (a bare object, say).
-      if (p.IsObject()) return o->FClass == TObjClass::Function ? Str("[type Function]") : Str("[type Object]");
-      return ToStr(p, version);
+      // toString only: no valueOf fallback. Without a callable toString, or when it
+      // answers an object, the player prints the object's type.
+      TValue fn;
+      if (TryGet(o, A.toString, version, fn) && fn.IsObject() && fn.FObj->FClass == TObjClass::Function) {
+        TValue r = Call(fn, v, nullptr, 0, version);
+        if (!r.IsObject()) return ToStr(r, version);
+      }
+      return Str(o->FClass == TObjClass::Function ? "[type Function]" : "[type Object]");
     }
   }
   return A.empty;
@@ -210,7 +216,6 @@ double TVm::ToNumSlow(const TValue& v, int version) {
     case TType::Number: return v.FNum;
     case TType::String: return StringToNumber(v.FStr->Text(), version);
     case TType::Object: {
-      if (v.FObj->FClass == TObjClass::Clip) return std::numeric_limits<double>::quiet_NaN();
       TValue p = ToPrimitive(v, false, version);
       if (p.IsObject()) return std::numeric_limits<double>::quiet_NaN();
       return ToNum(p, version);
@@ -237,22 +242,19 @@ bool TVm::ToBoolSlow(const TValue& v, int version) {
   return false;
 }
 
+// The player's primitive of an object is what its valueOf answers (undefined when it
+// has none it can call), never a toString fallback; a clip's valueOf is the clip.
+// An object result stays an object: each operator decides what that means.
 TValue TVm::ToPrimitive(const TValue& v, bool hintString, int version) {
   if (!v.IsObject()) return v;
+  if (hintString) return TValue(ToStr(v, version));
   TObject* o = v.FObj;
-  if (o->FClass == TObjClass::Clip) return TValue(ToStr(v, version));
+  if (o->FClass == TObjClass::Clip) return v;
   if (o->FClass == TObjClass::Super) return v;
-  if (o->FClass == TObjClass::Date) hintString = true;
-  TStr* first = hintString ? A.toString : A.valueOf;
-  TStr* second = hintString ? A.valueOf : A.toString;
-  for (TStr* name : {first, second}) {
-    TValue fn;
-    if (TryGet(o, name, version, fn) && fn.IsObject() && fn.FObj->FClass == TObjClass::Function) {
-      TValue r = Call(fn, v, nullptr, 0, version);
-      if (!r.IsObject()) return r;
-    }
-  }
-  return v;
+  TValue fn;
+  if (TryGet(o, A.valueOf, version, fn) && fn.IsObject() && fn.FObj->FClass == TObjClass::Function)
+    return Call(fn, v, nullptr, 0, version);
+  return TValue();
 }
 
 TObject* TVm::ToObject(const TValue& v) {
@@ -304,7 +306,8 @@ bool TVm::StrictEquals(const TValue& a, const TValue& b) {
     case TType::Undefined:
     case TType::Null: return true;
     case TType::Boolean: return a.FBool == b.FBool;
-    case TType::Number: return a.FNum == b.FNum;
+    // The player's strict equality holds NaN equal to itself.
+    case TType::Number: return a.FNum == b.FNum || (std::isnan(a.FNum) && std::isnan(b.FNum));
     case TType::String: return a.FStr == b.FStr || a.FStr->Text() == b.FStr->Text();
     case TType::Object: return a.FObj == b.FObj;
   }
@@ -313,60 +316,93 @@ bool TVm::StrictEquals(const TValue& a, const TValue& b) {
 
 // The abstract equality of ECMA-262 3rd edition: null and undefined equal each other
 // only; a boolean compares as a number; number against string converts the string;
-// an object against a primitive is made primitive first.
+// an object against a primitive is made primitive first (a clip as its path).
 bool TVm::LooseEquals(const TValue& a, const TValue& b, int version) {
   if (a.FType == b.FType) {
     if (a.IsObject()) {
       // Two clip objects of the same clip are the same clip.
       return a.FObj == b.FObj;
     }
+    if (a.IsNumber()) return a.FNum == b.FNum;
     return StrictEquals(a, b);
   }
   if (a.IsNullish() && b.IsNullish()) return true;
+  auto primitive = [&](const TValue& v) {
+    return v.FObj->FClass == TObjClass::Clip ? TValue(ToStr(v, version)) : ToPrimitive(v, false, version);
+  };
+  // An object whose valueOf answers undefined (or that has none, as _global) equals
+  // null and undefined.
   if (a.IsNullish() || b.IsNullish()) {
-    // An object with neither valueOf nor toString converts to undefined.
-    const TValue& o = a.IsNullish() ? b : a;
-    if (!o.IsObject() || o.FObj->FClass == TObjClass::Clip) return false;
-    TValue fn;
-    for (TStr* name : {A.valueOf, A.toString})
-      if (TryGet(o.FObj, name, version, fn) && fn.IsObject() && fn.FObj->FClass == TObjClass::Function) return false;
-    return true;
+    const TValue& other = a.IsNullish() ? b : a;
+    return other.IsObject() && primitive(other).IsNullish();
   }
   if (a.IsNumber() && b.IsString()) return a.FNum == ToNum(b, version);
   if (a.IsString() && b.IsNumber()) return ToNum(a, version) == b.FNum;
   if (a.IsBoolean()) return LooseEquals(TValue(a.FBool ? 1.0 : 0.0), b, version);
   if (b.IsBoolean()) return LooseEquals(a, TValue(b.FBool ? 1.0 : 0.0), version);
   if (a.IsObject() && !b.IsObject()) {
-    TValue p = ToPrimitive(a, false, version);
+    TValue p = primitive(a);
     return p.IsObject() ? false : LooseEquals(p, b, version);
   }
   if (b.IsObject() && !a.IsObject()) {
-    TValue p = ToPrimitive(b, false, version);
+    TValue p = primitive(b);
     return p.IsObject() ? false : LooseEquals(a, p, version);
   }
   return false;
 }
 
-TValue TVm::LessThan(const TValue& a, const TValue& b, int version) {
-  if (a.IsNumber() && b.IsNumber()) {
-    if (std::isnan(a.FNum) || std::isnan(b.FNum)) return TValue();
-    return TValue(a.FNum < b.FNum);
-  }
-  TValue pa = ToPrimitive(a, false, version), pb = ToPrimitive(b, false, version);
-  if (pa.IsString() && pb.IsString()) return TValue(pa.FStr->Text() < pb.FStr->Text());
-  double x = ToNum(pa, version), y = ToNum(pb, version);
-  if (std::isnan(x) || std::isnan(y)) return TValue();
-  return TValue(x < y);
+int CompareCodePoints(std::u16string_view a, std::u16string_view b) {
+  // UTF-16 in code point order: surrogates (a pair is a code point above U+FFFF) sort
+  // after U+E000..U+FFFF.
+  auto key = [](char16_t c) -> uint32_t { return c >= 0xD800 ? (c >= 0xE000 ? c - 0x800u : c + 0x2000u) : c; };
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return key(a[i]) < key(b[i]) ? -1 : 1;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// a < b (or b < a when `swapped`, for Greater), operands made primitive left first.
+// An operand whose valueOf answers a non-clip object makes the comparison false at
+// once, before the other is converted; a NaN on either side gives undefined.
+TValue TVm::Compare(const TValue& a, const TValue& b, bool swapped, int version) {
+  if (a.IsNumber() && b.IsNumber()) {
+    if (std::isnan(a.FNum) || std::isnan(b.FNum)) return TValue();
+    return TValue(swapped ? b.FNum < a.FNum : a.FNum < b.FNum);
+  }
+  auto plainObject = [](const TValue& p) { return p.IsObject() && p.FObj->FClass != TObjClass::Clip; };
+  TValue pa = ToPrimitive(a, false, version);
+  if (plainObject(pa)) return TValue(false);
+  TValue pb = ToPrimitive(b, false, version);
+  if (plainObject(pb)) return TValue(false);
+  if (pa.IsString() && pb.IsString()) {
+    int c = CompareCodePoints(pa.FStr->Text(), pb.FStr->Text());
+    return TValue(swapped ? c > 0 : c < 0);
+  }
+  double x = pa.IsObject() ? std::numeric_limits<double>::quiet_NaN() : ToNum(pa, version);
+  double y = pb.IsObject() ? std::numeric_limits<double>::quiet_NaN() : ToNum(pb, version);
+  if (std::isnan(x) || std::isnan(y)) return TValue();
+  return TValue(swapped ? y < x : x < y);
+}
+
+TValue TVm::LessThan(const TValue& a, const TValue& b, int version) { return Compare(a, b, false, version); }
+
+// Add2: each side's valueOf, left first; an object answer leaves the object itself.
+// A string on either side concatenates (objects then by toString), else numbers add
+// (an object is NaN there).
 TValue TVm::Add(const TValue& a, const TValue& b, int version) {
   if (a.IsNumber() && b.IsNumber()) return TValue(a.FNum + b.FNum);
-  TValue pa = ToPrimitive(a, false, version), pb = ToPrimitive(b, false, version);
+  TValue pa = ToPrimitive(a, false, version);
+  if (pa.IsObject()) pa = a;
+  TValue pb = ToPrimitive(b, false, version);
+  if (pb.IsObject()) pb = b;
   if (pa.IsString() || pb.IsString()) {
     TStr* sa = ToStr(pa, version);
     return TValue(Concat(sa, ToStr(pb, version)));
   }
-  return TValue(ToNum(pa, version) + ToNum(pb, version));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  double x = pa.IsObject() ? nan : ToNum(pa, version);
+  double y = pb.IsObject() ? nan : ToNum(pb, version);
+  return TValue(x + y);
 }
 
 // ---------------------------------------------------------------- objects

@@ -185,6 +185,8 @@ public:
   static bool StrictEquals(const TValue& a, const TValue& b);
   // a < b: true/false, or undefined when either side is NaN.
   TValue LessThan(const TValue& a, const TValue& b, int version);
+  // a < b, or a > b when swapped; both convert a first.
+  TValue Compare(const TValue& a, const TValue& b, bool swapped, int version);
   TValue Add(const TValue& a, const TValue& b, int version);
 
   // --- properties
@@ -310,8 +312,12 @@ void InstallColorBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
 void InstallNetStreamBuiltins(TVm& vm);
 void InstallNativeTable(TVm& vm);
+void InstallLocalConnectionBuiltins(TVm& vm);
+void InstallFileReferenceBuiltins(TVm& vm);
 
 // Helpers shared by built-ins.
+// Negative, zero or positive as a sorts before, with or after b in code point order.
+int CompareCodePoints(std::u16string_view a, std::u16string_view b);
 void MakeBroadcaster(TVm& vm, TObject* o);
 TFunction* MakeClass(TVm& vm, const char* name, TNativeFn ctor, TObject* proto);
 std::u16string JoinArray(TVm& vm, TObject* a, std::u16string_view sep, int version);

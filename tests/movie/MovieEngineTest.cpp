@@ -88,7 +88,7 @@ Bytes RedSquare(uint16_t id, int32_t size = 200, TRGBA color = kRed) {
   return DefineShape(id, s, 0, size, 0, size);
 }
 
-TEST(MovieEngine, FrameRunsPlacementsThenInitThenFrameActionsThenChildren) {
+TEST(MovieEngine, FrameRunsPlacementsThenInitThenFrameActionsAfterTheChildren) {
   Movie m(100, 100);
   m.Tag(kDefineSprite, DefineSprite(10, 2, TagList()
                                               .Tag(kDoAction, DoAction("log:clip frame 0"))
@@ -111,10 +111,70 @@ TEST(MovieEngine, FrameRunsPlacementsThenInitThenFrameActionsThenChildren) {
   ASSERT_TRUE(e.Load(m.Build()));
   EXPECT_EQ(script.Take(), (Log{"init clip", "root frame 0", "clip frame 0", "load clip"}));
   e.Advance();
-  // The clip advances after its parent's frame; its enter-frame event comes first.
-  EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "root frame 1", "enterFrame clip", "clip frame 1"}));
+  // A clip already on the stage runs its frame before its parent's frame actions; a
+  // clip placed in this frame runs its first frame after them (above).
+  EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "enterFrame clip", "clip frame 1", "root frame 1"}));
   e.Advance();
+  // Looping goes back as a goto does: the first frame's actions are queued at once.
   EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "root frame 0", "enterFrame clip", "clip frame 0"}));
+}
+
+// Clips run their frames newest first, whatever their depths; a sprite whose tags end
+// without an End tag stops on its last frame instead of looping.
+TEST(MovieEngine, ClipsRunNewestFirstAndOnlyEndedSpritesLoop) {
+  auto sprite = [](const char* name, bool withEnd) {
+    Bytes tags = TagList()
+                     .Tag(kDoAction, DoAction((std::string("log:") + name + " 0").c_str()))
+                     .ShowFrame()
+                     .Tag(kDoAction, DoAction((std::string("log:") + name + " 1").c_str()))
+                     .ShowFrame()
+                     .Take();
+    if (!withEnd)
+      tags.resize(tags.size() - 2);  // the End tag's two bytes
+    return tags;
+  };
+  Movie m(100, 100);
+  m.Tag(kDefineSprite, DefineSprite(10, 2, sprite("old", true)));
+  m.Tag(kDefineSprite, DefineSprite(11, 2, sprite("new", false)));
+  m.Tag(kPlaceObject2, PlaceObject2({5, 10, false, nullptr, nullptr, -1, "old"}));
+  m.ShowFrame();
+  m.Tag(kPlaceObject2, PlaceObject2({1, 11, false, nullptr, nullptr, -1, "new"}));
+  m.ShowFrame();
+  for (int i = 0; i < 3; ++i)
+    m.ShowFrame();
+  RecordingScript script;
+  movie::TMovieEngine e;
+  e.SetScriptEngine(&script);
+  ASSERT_TRUE(e.Load(m.Build()));
+  EXPECT_EQ(script.Take(), (Log{"old 0"}));
+  e.Advance();
+  EXPECT_EQ(script.Take(), (Log{"old 1", "new 0"}));
+  e.Advance();
+  EXPECT_EQ(script.Take(), (Log{"new 1", "old 0"}));
+  e.Advance();
+  EXPECT_EQ(script.Take(), (Log{"old 1"}));
+}
+
+// PlaceObject2 without Move on a used depth leaves the object there and warns, in the
+// trace output as the player's log shows it.
+TEST(MovieEngine, PlacingOnAUsedDepthFails) {
+  Movie m(100, 100);
+  m.Tag(kDefineSprite, DefineSprite(10, 1, TagList().Tag(kDoAction, DoAction("log:a")).ShowFrame().Take()));
+  m.Tag(kDefineSprite, DefineSprite(11, 1, TagList().Tag(kDoAction, DoAction("log:b")).ShowFrame().Take()));
+  m.Tag(kPlaceObject2, PlaceObject2({3, 10, false, nullptr, nullptr, -1, "first"}));
+  m.ShowFrame();
+  m.Tag(kPlaceObject2, PlaceObject2({3, 11, false, nullptr, nullptr, -1, "second"}));
+  m.ShowFrame();
+  RecordingScript script;
+  movie::TMovieEngine e;
+  std::vector<std::string> traces;
+  e.SetHostEvents({[&](const std::string& t) { traces.push_back(t); }, {}, {}, {}, {}});
+  e.SetScriptEngine(&script);
+  ASSERT_TRUE(e.Load(m.Build()));
+  EXPECT_EQ(script.Take(), (Log{"a"}));
+  e.Advance();
+  EXPECT_EQ(script.Take(), (Log{}));  // "b" never came to the stage
+  EXPECT_EQ(traces, (std::vector<std::string>{"Warning: Failed to place object at depth 3."}));
 }
 
 TEST(MovieEngine, GotoInFrameScriptLandsAtOnceAndRunsOnlyTheTargetFrame) {

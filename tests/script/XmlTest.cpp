@@ -195,3 +195,38 @@ TEST(XmlBuiltins, LoadsGoToTheHostAndComeBackThroughOnData) {
   r.FEngine.DataLoaded(2, std::nullopt);
   EXPECT_EQ(r.Text(r.Get(reply, "loaded")), "false");
 }
+
+// A document given a name writes itself as an element around its children (undefined
+// leaves the name, null clears it); attributes read back, for..in too, in document order.
+TEST(XmlBuiltins, NamedDocumentAndAttributeOrder) {
+  TApiRig r;
+  TValue xml = r.New("XML", {r.S("<a z=\"1\" b=\"2\" m=\"3\"/>text")});
+  r.Set(xml, "nodeName", r.S("doc"));
+  EXPECT_EQ(r.CallText(xml, "toString"), "<doc><a z=\"1\" b=\"2\" m=\"3\" />text</doc>");
+  r.Set(xml, "nodeName", TValue());
+  EXPECT_EQ(r.CallText(xml, "toString"), "<doc><a z=\"1\" b=\"2\" m=\"3\" />text</doc>");
+  r.Set(xml, "nodeName", TValue::Null());
+  EXPECT_EQ(r.CallText(xml, "toString"), "<a z=\"1\" b=\"2\" m=\"3\" />text");
+  TRig rig;
+  EXPECT_EQ(rig.Run(R"(
+    push "x", "<a z='1' b='2' m='3'/>", 1, "XML"
+    newobject
+    setvariable
+    push "x"
+    getvariable
+    push "firstChild"
+    getmember
+    push "attributes"
+    getmember
+    enumerate2
+  next:
+    storeregister 0
+    push null
+    equals2
+    if done
+    push r:0
+    trace
+    jump next
+  done:
+  )"), (std::vector<std::string>{"z", "b", "m"}));
+}
