@@ -36,6 +36,7 @@ struct TCallInfo {
   int FVersion;
   TFunction* FCallee;
   bool FConstruct;
+  bool FNoInstance = false;  // a native constructor refused: `new` answers undefined
   TValue Arg(int i) const { return i < FArgc ? FArgs[i] : TValue(); }
   TObject* ThisObject() const { return FThis.AsObject(); }
 };
@@ -279,6 +280,8 @@ void InstallXmlBuiltins(TVm& vm);
 void InstallLoadVarsBuiltins(TVm& vm);
 void InstallGeomBuiltins(TVm& vm);
 void InstallColorBuiltins(TVm& vm);
+void InstallBitmapDataBuiltins(TVm& vm);
+void InstallFilterBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
 
 // Helpers shared by built-ins.

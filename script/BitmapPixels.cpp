@@ -1,0 +1,91 @@
+#include "script/BitmapPixels.h"
+
+#include <algorithm>
+
+namespace script {
+
+uint32_t Premultiply(uint32_t argb) {
+  uint32_t a = argb >> 24;
+  if (a == 255) return argb;
+  if (a == 0) return 0;
+  auto ch = [a](uint32_t c) { return (c * a + 127) / 255; };
+  return a << 24 | ch(argb >> 16 & 0xFF) << 16 | ch(argb >> 8 & 0xFF) << 8 | ch(argb & 0xFF);
+}
+
+// Halves round down on the way back: the player reads 0xAABBCCDD stored as 0xAABBCCDC.
+uint32_t Unmultiply(uint32_t stored) {
+  uint32_t a = stored >> 24;
+  if (a == 255) return stored;
+  if (a == 0) return 0;
+  auto ch = [a](uint32_t p) { return std::min<uint32_t>(255, (p * 255 + a / 2 - 1) / a); };
+  return a << 24 | ch(stored >> 16 & 0xFF) << 16 | ch(stored >> 8 & 0xFF) << 8 | ch(stored & 0xFF);
+}
+
+TBitmapPixels::TBitmapPixels(int width, int height, bool transparent, uint32_t fillArgb)
+    : FWidth(width), FHeight(height), FTransparent(transparent),
+      FData(static_cast<size_t>(width) * height, Premultiply(Fit(fillArgb))) {}
+
+void TBitmapPixels::Set32(int x, int y, uint32_t argb) {
+  if (Contains(x, y)) FData[Index(x, y)] = Premultiply(Fit(argb));
+}
+
+TPixelRect TBitmapPixels::Clip(const TPixelRect& r) const {
+  int l = std::max(r.FX, 0), t = std::max(r.FY, 0);
+  int rr = static_cast<int>(std::min<int64_t>(int64_t(r.FX) + r.FW, FWidth));
+  int b = static_cast<int>(std::min<int64_t>(int64_t(r.FY) + r.FH, FHeight));
+  if (rr <= l || b <= t) return {};
+  return {l, t, rr - l, b - t};
+}
+
+void TBitmapPixels::Fill(const TPixelRect& r, uint32_t argb) {
+  TPixelRect c = Clip(r);
+  uint32_t v = Premultiply(Fit(argb));
+  for (int y = c.FY; y < c.FY + c.FH; ++y) std::fill_n(FData.begin() + Index(c.FX, y), c.FW, v);
+}
+
+void TBitmapPixels::FloodFill(int x, int y, uint32_t argb) {
+  if (!Contains(x, y)) return;
+  uint32_t from = FData[Index(x, y)], to = Premultiply(Fit(argb));
+  if (from == to) return;
+  std::vector<std::pair<int, int>> todo{{x, y}};
+  while (!todo.empty()) {
+    auto [px, py] = todo.back();
+    todo.pop_back();
+    if (!Contains(px, py) || FData[Index(px, py)] != from) continue;
+    FData[Index(px, py)] = to;
+    todo.push_back({px + 1, py});
+    todo.push_back({px - 1, py});
+    todo.push_back({px, py + 1});
+    todo.push_back({px, py - 1});
+  }
+}
+
+TPixelRect TBitmapPixels::ColorBounds(uint32_t mask, uint32_t color, bool find) const {
+  int l = FWidth, t = FHeight, r = -1, b = -1;
+  for (int y = 0; y < FHeight; ++y)
+    for (int x = 0; x < FWidth; ++x) {
+      bool match = (Get32(x, y) & mask) == (color & mask);
+      if (match != find) continue;
+      l = std::min(l, x);
+      r = std::max(r, x);
+      t = std::min(t, y);
+      b = std::max(b, y);
+    }
+  if (r < 0) return {};
+  return {l, t, r - l + 1, b - t + 1};
+}
+
+void TBitmapPixels::Scroll(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  std::vector<uint32_t> old = FData;
+  for (int y = 0; y < FHeight; ++y) {
+    int sy = y - dy;
+    if (sy < 0 || sy >= FHeight) continue;
+    for (int x = 0; x < FWidth; ++x) {
+      int sx = x - dx;
+      if (sx >= 0 && sx < FWidth) FData[Index(x, y)] = old[Index(sx, sy)];
+    }
+  }
+}
+
+}  // namespace script
