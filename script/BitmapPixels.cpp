@@ -43,10 +43,10 @@ void TBitmapPixels::Fill(const TPixelRect& r, uint32_t argb) {
   for (int y = c.FY; y < c.FY + c.FH; ++y) std::fill_n(FData.begin() + Index(c.FX, y), c.FW, v);
 }
 
-void TBitmapPixels::FloodFill(int x, int y, uint32_t argb) {
-  if (!Contains(x, y)) return;
+bool TBitmapPixels::FloodFill(int x, int y, uint32_t argb) {
+  if (!Contains(x, y)) return false;
   uint32_t from = FData[Index(x, y)], to = Premultiply(Fit(argb));
-  if (from == to) return;
+  if (from == to) return false;
   std::vector<std::pair<int, int>> todo{{x, y}};
   while (!todo.empty()) {
     auto [px, py] = todo.back();
@@ -58,13 +58,16 @@ void TBitmapPixels::FloodFill(int x, int y, uint32_t argb) {
     todo.push_back({px, py + 1});
     todo.push_back({px, py - 1});
   }
+  return true;
 }
 
 TPixelRect TBitmapPixels::ColorBounds(uint32_t mask, uint32_t color, bool find) const {
+  // The stored words against the colour as this bitmap would store it, unmasked.
+  uint32_t want = FTransparent ? Premultiply(color) : color;
   int l = FWidth, t = FHeight, r = -1, b = -1;
   for (int y = 0; y < FHeight; ++y)
     for (int x = 0; x < FWidth; ++x) {
-      bool match = (Get32(x, y) & mask) == (color & mask);
+      bool match = (FData[Index(x, y)] & mask) == want;
       if (match != find) continue;
       l = std::min(l, x);
       r = std::max(r, x);

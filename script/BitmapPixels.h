@@ -41,7 +41,7 @@ public:
   TPixelRect Clip(const TPixelRect& r) const;
   void Fill(const TPixelRect& r, uint32_t argb);
   // 4-connected fill of the area of the pixel's colour.
-  void FloodFill(int x, int y, uint32_t argb);
+  bool FloodFill(int x, int y, uint32_t argb);
   // Bounds of the pixels where (colour & mask) == color, or != color when !find.
   TPixelRect ColorBounds(uint32_t mask, uint32_t color, bool find) const;
   void Scroll(int dx, int dy);

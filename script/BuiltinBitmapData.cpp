@@ -152,8 +152,7 @@ TValue FillRect(TCallInfo& c) {
 TValue FloodFill(TCallInfo& c) {
   TBitmapDataObject* b = Live(c, 3);
   if (!b) return TValue(kStatusArgs);
-  b->FPixels.FloodFill(IntArg(c, 0), IntArg(c, 1), ColorArg(c, 2));
-  return TValue(1);
+  return TValue(b->FPixels.FloodFill(IntArg(c, 0), IntArg(c, 1), ColorArg(c, 2)) ? 1 : 0);
 }
 TValue ColorBoundsRect(TCallInfo& c) {
   TBitmapDataObject* b = Live(c, 2);
@@ -361,8 +360,7 @@ TValue Compare(TCallInfo& c) {
   TBitmapDataObject* b = Live(c, 1);
   if (!b) return TValue(kStatusArgs);
   TBitmapDataObject* o = AsBitmapData(c.Arg(0));
-  if (!o) return TValue(kStatusArgs);
-  if (o->FDisposed) return TValue(kStatusSource);
+  if (!o || o->FDisposed) return TValue(kStatusSource);
   const TBitmapPixels &p = b->FPixels, &q = o->FPixels;
   if (p.Width() != q.Width()) return TValue(-3);
   if (p.Height() != q.Height()) return TValue(-4);
@@ -379,7 +377,7 @@ TValue Compare(TCallInfo& c) {
       } else {
         out = (((u >> 24) - (v >> 24)) & 0xFF) << 24 | 0xFFFFFF;
       }
-      diff.Set32(x, y, out);
+      diff.SetRaw(x, y, out);  // kept as computed, not premultiplied
     }
   if (same) return TValue(0);
   return TValue(static_cast<TObject*>(NewBitmap(c.FVm, std::move(diff))));
@@ -424,13 +422,14 @@ TValue HitTest(TCallInfo& c) {
   if (!b) return TValue(kStatusArgs);
   TVm& vm = c.FVm;
   int fx, fy;
-  if (!PointArg(vm, c.Arg(0), c.FVersion, fx, fy)) return TValue(kStatusRect);
+  if (!PointArg(vm, c.Arg(0), c.FVersion, fx, fy)) return TValue(kStatusSource);
   uint32_t t1 = ColorArg(c, 1) & 0xFF;
   const TBitmapPixels& p = b->FPixels;
   TValue other = c.Arg(2);
   if (TBitmapDataObject* o = AsBitmapData(other)) {
     if (o->FDisposed) return TValue(kStatusSourceDisposed);
     int sx, sy;
+    if (c.Arg(3).IsUndefined()) return TValue(kStatusSource);
     if (!PointArg(vm, c.Arg(3), c.FVersion, sx, sy)) return TValue(kStatusRect);
     uint32_t t2 = c.FArgc > 4 ? ColorArg(c, 4) & 0xFF : 1;
     const TBitmapPixels& q = o->FPixels;
@@ -442,7 +441,7 @@ TValue HitTest(TCallInfo& c) {
   double w, h;
   if (Field(vm, other, "width", c.FVersion, w) && Field(vm, other, "height", c.FVersion, h)) {
     TPixelRect r;
-    if (!RectArg(vm, other, c.FVersion, r)) return TValue(kStatusRect);
+    if (!RectArg(vm, other, c.FVersion, r)) return TValue(kStatusSourceDisposed);
     r.FX -= fx;
     r.FY -= fy;
     TPixelRect cl = p.Clip(r);
@@ -452,7 +451,7 @@ TValue HitTest(TCallInfo& c) {
     return TValue(false);
   }
   int px, py;
-  if (!PointArg(vm, other, c.FVersion, px, py)) return TValue(kStatusSource);
+  if (!PointArg(vm, other, c.FVersion, px, py)) return TValue(kStatusSourceDisposed);
   return TValue(Opaque(p, px - fx, py - fy, t1));
 }
 
