@@ -240,14 +240,27 @@ TMat Box(double sx, double sy, double rot, double tx, double ty) {
   return {cs * sx, sn * sy, -sn * sx, cs * sy, tx, ty};
 }
 
+const char* const kMatFields[6] = {"a", "b", "c", "d", "tx", "ty"};
+
+// No arguments make the identity; any argument makes every field what was passed, as it
+// was passed (missing ones undefined).
 TValue MatrixCtor(TCallInfo& c) {
-  PutMat(c.FVm, c.FThis,
-         {ArgNum(c, 0, 1), ArgNum(c, 1, 0), ArgNum(c, 2, 0), ArgNum(c, 3, 1), ArgNum(c, 4, 0), ArgNum(c, 5, 0)});
+  TVm& vm = c.FVm;
+  if (c.FArgc == 0) {
+    PutMat(vm, c.FThis, {1, 0, 0, 1, 0, 0});
+    return TValue();
+  }
+  if (TObject* o = c.ThisObject())
+    for (int i = 0; i < 6; ++i) vm.SetMember(o, vm.Str(kMatFields[i]), c.Arg(i), 8);
   return TValue();
 }
 TValue MatrixClone(TCallInfo& c) {
-  TMat m = MatOf(c.FVm, c.FThis);
-  return NewOf(c.FVm, "Matrix", {m.a, m.b, m.c, m.d, m.tx, m.ty});
+  TVm& vm = c.FVm;
+  TValue fields[6];
+  for (int i = 0; i < 6; ++i) fields[i] = vm.GetMember(c.FThis, vm.Str(kMatFields[i]), 8);
+  TValue flash = vm.GetMember(TValue(vm.FGlobal), vm.Str("flash"), 8);
+  TValue ctor = vm.GetMember(vm.GetMember(flash, vm.Str("geom"), 8), vm.Str("Matrix"), 8);
+  return vm.Construct(ctor.AsObject(), fields, 6, 8);
 }
 TValue MatrixConcat(TCallInfo& c) {
   PutMat(c.FVm, c.FThis, Then(MatOf(c.FVm, c.FThis), MatOf(c.FVm, c.Arg(0))));
@@ -286,7 +299,9 @@ TValue MatrixTranslate(TCallInfo& c) {
   return TValue();
 }
 TValue MatrixCreateBox(TCallInfo& c) {
-  double sx = ArgNum(c, 0, 1), sy = ArgNum(c, 1, 1), rot = ArgNum(c, 2, 0), tx = ArgNum(c, 3, 0), ty = ArgNum(c, 4, 0);
+  // createBox leaves a missing rotation NaN; createGradientBox takes it as 0.
+  double rot = ArgNum(c, 2, c.FCallee->FMagic ? 0 : std::nan(""));
+  double sx = ArgNum(c, 0, 1), sy = ArgNum(c, 1, 1), tx = ArgNum(c, 3, 0), ty = ArgNum(c, 4, 0);
   // A gradient box maps the gradient square (1638.4 twips a side, centred) onto w x h.
   if (c.FCallee->FMagic) PutMat(c.FVm, c.FThis, Box(sx / 1638.4, sy / 1638.4, rot, tx + sx / 2, ty + sy / 2));
   else PutMat(c.FVm, c.FThis, Box(sx, sy, rot, tx, ty));
@@ -308,8 +323,29 @@ TValue MatrixToString(TCallInfo& c) {
 const char* const kCtFields[8] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
                                   "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
 
+// The eight numbers live in the object behind accessors, so every write is a number.
+class TColorTransformObject final : public TObject {
+public:
+  explicit TColorTransformObject(TObject* proto) : TObject(TObjClass::Object, proto) {}
+  double FValues[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+};
+
 TValue CtCtor(TCallInfo& c) {
-  for (int i = 0; i < 8; ++i) Put(c.FVm, c.FThis, kCtFields[i], ArgNum(c, i, i < 4 ? 1 : 0));
+  TVm& vm = c.FVm;
+  TObject* self = c.ThisObject();
+  auto* ct = vm.FHeap.New<TColorTransformObject>(self ? self->FProto : vm.FObjectProto);
+  if (self)
+    if (TProp* p = self->FindOwn(vm.A.ctor2, false)) ct->AddProp(vm.A.ctor2, p->FValue, pfDontEnum);
+  for (int i = 0; i < 8; ++i) ct->FValues[i] = ArgNum(c, i, i < 4 ? 1 : 0);
+  return TValue(static_cast<TObject*>(ct));
+}
+TValue CtGetField(TCallInfo& c) {
+  auto* ct = dynamic_cast<TColorTransformObject*>(c.ThisObject());
+  return ct ? TValue(ct->FValues[c.FCallee->FMagic]) : TValue();
+}
+TValue CtSetField(TCallInfo& c) {
+  if (auto* ct = dynamic_cast<TColorTransformObject*>(c.ThisObject()))
+    ct->FValues[c.FCallee->FMagic] = c.FVm.ToNum(c.Arg(0), c.FVersion);
   return TValue();
 }
 TValue CtGetRgb(TCallInfo& c) {
@@ -432,11 +468,20 @@ void InstallGeomBuiltins(TVm& vm) {
   vm.DefineNative(mp, "deltaTransformPoint", MatrixTransformPoint, 1);
   vm.DefineNative(mp, "toString", MatrixToString);
 
+  // The player lists these in for..in, most recently added first.
   TObject* cp;
   Class(vm, geom, "ColorTransform", CtCtor, cp);
-  Accessor(vm, cp, "rgb", CtGetRgb, CtSetRgb, 0);
-  vm.DefineNative(cp, "concat", CtConcat);
-  vm.DefineNative(cp, "toString", CtToString);
+  static const int kCtOrder[8] = {3, 0, 1, 2, 7, 4, 5, 6};
+  for (int i : kCtOrder) {
+    TProp& p = cp->AddProp(vm.Str(kCtFields[i]), TValue(), pfDontDelete);
+    p.FGetter = vm.NewNative(CtGetField, i);
+    p.FSetter = vm.NewNative(CtSetField, i);
+  }
+  TProp& rgb = cp->AddProp(vm.Str("rgb"), TValue(), pfDontDelete);
+  rgb.FGetter = vm.NewNative(CtGetRgb);
+  rgb.FSetter = vm.NewNative(CtSetRgb);
+  vm.DefineNative(cp, "concat", CtConcat, 0, 0);
+  vm.DefineNative(cp, "toString", CtToString, 0, 0);
 }
 
 }  // namespace script
