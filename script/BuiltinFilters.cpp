@@ -1,8 +1,304 @@
-// flash.filters of SWF 8 as script objects.
-#include "script/Vm.h"
+// flash.filters of SWF 8 as script objects. Each filter keeps its fields in the object
+// behind accessors on its prototype, so every write is coerced and clamped the way the
+// player stores it; arrays are copied in and out.
+#include "script/BitmapScript.h"
+#include "script/BuiltinSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 namespace script {
 
-void InstallFilterBuiltins(TVm&) {}
+namespace {
+
+enum class TFieldKind { Number, Clamped, Quality, Color, Bool, Text, NumArray, ColorArray, Point, Bitmap };
+
+struct TFieldSpec {
+  const char* FName;
+  TFieldKind FKind;
+  double FDefault;
+  double FMin = 0, FMax = 0;
+  const char* FText = nullptr;  // default of a text field
+};
+
+struct TFilterSpec {
+  const char* FClass;
+  std::vector<TFieldSpec> FFields;
+};
+
+const std::vector<TFilterSpec>& Specs() {
+  using K = TFieldKind;
+  static const std::vector<TFilterSpec> specs = {
+      {"DropShadowFilter",
+       {{"distance", K::Number, 4}, {"angle", K::Number, 45}, {"color", K::Color, 0}, {"alpha", K::Clamped, 1, 0, 1},
+        {"blurX", K::Clamped, 4, 0, 255}, {"blurY", K::Clamped, 4, 0, 255}, {"strength", K::Clamped, 1, 0, 255},
+        {"quality", K::Quality, 1}, {"inner", K::Bool, 0}, {"knockout", K::Bool, 0}, {"hideObject", K::Bool, 0}}},
+      {"BlurFilter", {{"blurX", K::Clamped, 4, 0, 255}, {"blurY", K::Clamped, 4, 0, 255}, {"quality", K::Quality, 1}}},
+      {"GlowFilter",
+       {{"color", K::Color, 0xFF0000}, {"alpha", K::Clamped, 1, 0, 1}, {"blurX", K::Clamped, 6, 0, 255},
+        {"blurY", K::Clamped, 6, 0, 255}, {"strength", K::Clamped, 2, 0, 255}, {"quality", K::Quality, 1},
+        {"inner", K::Bool, 0}, {"knockout", K::Bool, 0}}},
+      {"BevelFilter",
+       {{"distance", K::Number, 4}, {"angle", K::Number, 45}, {"highlightColor", K::Color, 0xFFFFFF},
+        {"highlightAlpha", K::Clamped, 1, 0, 1}, {"shadowColor", K::Color, 0}, {"shadowAlpha", K::Clamped, 1, 0, 1},
+        {"blurX", K::Clamped, 4, 0, 255}, {"blurY", K::Clamped, 4, 0, 255}, {"strength", K::Clamped, 1, 0, 255},
+        {"quality", K::Quality, 1}, {"type", K::Text, 0, 0, 0, "inner"}, {"knockout", K::Bool, 0}}},
+      {"GradientGlowFilter",
+       {{"distance", K::Number, 4}, {"angle", K::Number, 45}, {"colors", K::ColorArray, 0}, {"alphas", K::NumArray, 0},
+        {"ratios", K::NumArray, 0}, {"blurX", K::Clamped, 4, 0, 255}, {"blurY", K::Clamped, 4, 0, 255},
+        {"strength", K::Clamped, 1, 0, 255}, {"quality", K::Quality, 1}, {"type", K::Text, 0, 0, 0, "inner"},
+        {"knockout", K::Bool, 0}}},
+      {"GradientBevelFilter",
+       {{"distance", K::Number, 4}, {"angle", K::Number, 45}, {"colors", K::ColorArray, 0}, {"alphas", K::NumArray, 0},
+        {"ratios", K::NumArray, 0}, {"blurX", K::Clamped, 4, 0, 255}, {"blurY", K::Clamped, 4, 0, 255},
+        {"strength", K::Clamped, 1, 0, 255}, {"quality", K::Quality, 1}, {"type", K::Text, 0, 0, 0, "inner"},
+        {"knockout", K::Bool, 0}}},
+      {"ConvolutionFilter",
+       {{"matrixX", K::Clamped, 0, 0, 15}, {"matrixY", K::Clamped, 0, 0, 15}, {"matrix", K::NumArray, 0},
+        {"divisor", K::Number, 1}, {"bias", K::Number, 0}, {"preserveAlpha", K::Bool, 1}, {"clamp", K::Bool, 1},
+        {"color", K::Color, 0}, {"alpha", K::Clamped, 0, 0, 1}}},
+      {"ColorMatrixFilter", {{"matrix", K::NumArray, 0}}},
+      {"DisplacementMapFilter",
+       {{"mapBitmap", K::Bitmap, 0}, {"mapPoint", K::Point, 0}, {"componentX", K::Number, 0},
+        {"componentY", K::Number, 0}, {"scaleX", K::Clamped, 0, -65535, 65535}, {"scaleY", K::Clamped, 0, -65535, 65535},
+        {"mode", K::Text, 0, 0, 0, "wrap"}, {"color", K::Color, 0}, {"alpha", K::Clamped, 0, 0, 1}}},
+  };
+  return specs;
+}
+
+class TFilterObject final : public TObject {
+public:
+  TFilterObject(TObject* proto, int kind) : TObject(TObjClass::Object, proto), FKind(kind) {}
+  int FKind;
+  std::vector<TValue> FFields;  // coerced values, arrays as our own TArray copies
+  void Trace(TMarker& m) override {
+    TObject::Trace(m);
+    for (auto& v : FFields) m.Mark(v);
+  }
+};
+
+int ToInt32Sat(double d) {
+  // NaN and out-of-range values become the integer the player's conversion gives.
+  if (!(d >= -2147483648.0 && d < 2147483648.0)) return std::numeric_limits<int>::min();
+  return static_cast<int>(d);
+}
+
+TObject* GeomPointCtor(TVm& vm) {
+  TValue flash = vm.GetMember(TValue(vm.FGlobal), vm.Str("flash"), 8);
+  return vm.GetMember(vm.GetMember(flash, vm.Str("geom"), 8), vm.Str("Point"), 8).AsObject();
+}
+
+TArray* CopyNumbers(TVm& vm, const TValue& v, int version, bool colors) {
+  TArray* out = vm.NewArray();
+  if (auto* a = dynamic_cast<TArray*>(v.AsObject()))
+    for (const TValue& e : a->FElems) {
+      double d = vm.ToNum(e, version);
+      out->FElems.push_back(colors ? TValue(static_cast<double>(ToUint32(d) & 0xFFFFFF)) : TValue(d));
+    }
+  return out;
+}
+
+struct TPointThrow {
+  TValue FPoint, FFirst;
+};
+TValue Coerce(TVm& vm, const TFieldSpec& f, const TValue& v, int version);
+
+// Numbers of a point-like object; both coordinates are read even when the first throws,
+// and the first exception is the one that travels on.
+TValue CoercePoint(TVm& vm, const TValue& v, int version) {
+  TObject* o = v.AsObject();
+  int xy[2] = {0, 0};
+  bool both = o != nullptr;
+  bool thrown = false;
+  TValue first;
+  if (o) {
+    static const char* const kNames[2] = {"x", "y"};
+    for (int i = 0; i < 2; ++i) {
+      TValue e;
+      if (!vm.TryGet(o, vm.Str(kNames[i]), version, e) || e.IsUndefined()) {
+        both = false;
+        continue;
+      }
+      double d = std::nan("");
+      try {
+        d = vm.ToNum(e, version);
+      } catch (TScriptThrow&) {
+        if (!thrown) first = vm.FThrown;
+        thrown = true;
+      }
+      xy[i] = ToInt32Sat(d);
+    }
+  }
+  if (!both) xy[0] = xy[1] = 0;
+  TValue args[2] = {TValue(xy[0]), TValue(xy[1])};
+  TValue point = vm.Construct(GeomPointCtor(vm), args, 2, 8);
+  if (thrown) throw TPointThrow{point, first};
+  return point;
+}
+
+// Stores what a coercion produced, then lets a script exception from it travel on.
+void Store(TVm& vm, TValue& slot, const TFieldSpec& f, const TValue& v, int version) {
+  try {
+    slot = Coerce(vm, f, v, version);
+  } catch (TPointThrow& t) {
+    slot = t.FPoint;
+    vm.FThrown = t.FFirst;
+    throw TScriptThrow{};
+  }
+}
+
+TValue Coerce(TVm& vm, const TFieldSpec& f, const TValue& v, int version) {
+  switch (f.FKind) {
+    case TFieldKind::Number: return TValue(vm.ToNum(v, version));
+    case TFieldKind::Clamped: {
+      double d = vm.ToNum(v, version);
+      if (std::isnan(d)) d = f.FMin;
+      return TValue(std::clamp(d, f.FMin, f.FMax));
+    }
+    case TFieldKind::Quality: {
+      double d = ToInteger(vm.ToNum(v, version));
+      return TValue(std::clamp(d, 0.0, 15.0));
+    }
+    case TFieldKind::Color: return TValue(static_cast<double>(ToUint32(vm.ToNum(v, version)) & 0xFFFFFF));
+    case TFieldKind::Bool: return TValue(vm.ToBool(v, version));
+    case TFieldKind::Text: return TValue(vm.ToStr(v, version));
+    case TFieldKind::NumArray: return TValue(static_cast<TObject*>(CopyNumbers(vm, v, version, false)));
+    case TFieldKind::ColorArray: return TValue(static_cast<TObject*>(CopyNumbers(vm, v, version, true)));
+    case TFieldKind::Point: return CoercePoint(vm, v, version);
+    case TFieldKind::Bitmap: return AsBitmapData(v) ? v : TValue();
+  }
+  return TValue();
+}
+
+TValue DefaultOf(TVm& vm, const TFilterSpec& spec, const TFieldSpec& f) {
+  switch (f.FKind) {
+    case TFieldKind::Bool: return TValue(f.FDefault != 0);
+    case TFieldKind::Text: return TValue(vm.Str(f.FText));
+    case TFieldKind::NumArray:
+    case TFieldKind::ColorArray: {
+      TArray* a = vm.NewArray();
+      if (std::string_view(spec.FClass) == "ColorMatrixFilter")
+        for (int i = 0; i < 20; ++i) a->FElems.push_back(TValue(i % 6 == 0 && i < 19 ? 1.0 : 0.0));
+      return TValue(static_cast<TObject*>(a));
+    }
+    case TFieldKind::Point: {
+      TValue args[2] = {TValue(0), TValue(0)};
+      return vm.Construct(GeomPointCtor(vm), args, 2, 8);
+    }
+    case TFieldKind::Bitmap: return TValue();
+    default: return TValue(f.FDefault);
+  }
+}
+
+// The convolution matrix holds matrixX * matrixY entries, padded with zeros.
+void FitConvolution(TVm& vm, TFilterObject& o) {
+  auto* a = dynamic_cast<TArray*>(o.FFields[2].AsObject());
+  if (!a) return;
+  size_t n = static_cast<size_t>(o.FFields[0].FNum) * static_cast<size_t>(o.FFields[1].FNum);
+  a->FElems.resize(n, TValue(0.0));
+}
+
+TValue FilterCtor(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  int kind = c.FCallee->FMagic;
+  const TFilterSpec& spec = Specs()[kind];
+  TObject* self = c.ThisObject();
+  auto* o = vm.FHeap.New<TFilterObject>(self ? self->FProto : vm.FObjectProto, kind);
+  if (self)
+    if (TProp* p = self->FindOwn(vm.A.ctor2, false)) o->AddProp(vm.A.ctor2, p->FValue, pfDontEnum);
+  TPinScope pins(vm);
+  pins.Pin(TValue(static_cast<TObject*>(o)));
+  for (size_t i = 0; i < spec.FFields.size(); ++i) {
+    const TFieldSpec& f = spec.FFields[i];
+    o->FFields.push_back(DefaultOf(vm, spec, f));
+    if (static_cast<int>(i) < c.FArgc) Store(vm, o->FFields.back(), f, c.Arg(static_cast<int>(i)), c.FVersion);
+  }
+  if (std::string_view(spec.FClass) == "ConvolutionFilter") {
+    // A colour given without an alpha is taken as opaque.
+    if (c.FArgc == 8) o->FFields[8] = TValue(1.0);
+    FitConvolution(vm, *o);
+  }
+  return TValue(static_cast<TObject*>(o));
+}
+
+TValue CopyOut(TVm& vm, const TValue& v) {
+  auto* a = dynamic_cast<TArray*>(v.AsObject());
+  if (!a) return v;
+  TArray* out = vm.NewArray();
+  out->FElems = a->FElems;
+  return TValue(static_cast<TObject*>(out));
+}
+
+// magic: kind * 64 + field.
+TValue FieldGet(TCallInfo& c) {
+  auto* o = dynamic_cast<TFilterObject*>(c.ThisObject());
+  int kind = c.FCallee->FMagic / 64, field = c.FCallee->FMagic % 64;
+  if (!o || o->FKind != kind) return TValue();
+  const TValue& v = o->FFields[field];
+  if (Specs()[kind].FFields[field].FKind == TFieldKind::Point && v.IsObject()) {
+    TVm& vm = c.FVm;
+    TValue args[2] = {vm.GetMember(v, vm.Str("x"), 8), vm.GetMember(v, vm.Str("y"), 8)};
+    return vm.Construct(GeomPointCtor(vm), args, 2, 8);
+  }
+  return CopyOut(c.FVm, v);
+}
+TValue FieldSet(TCallInfo& c) {
+  auto* o = dynamic_cast<TFilterObject*>(c.ThisObject());
+  int kind = c.FCallee->FMagic / 64, field = c.FCallee->FMagic % 64;
+  if (!o || o->FKind != kind) return TValue();
+  const TFilterSpec& spec = Specs()[kind];
+  Store(c.FVm, o->FFields[field], spec.FFields[field], c.Arg(0), c.FVersion);
+  if (std::string_view(spec.FClass) == "ConvolutionFilter" && field <= 2) FitConvolution(c.FVm, *o);
+  return TValue();
+}
+
+TValue FilterClone(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  auto* o = dynamic_cast<TFilterObject*>(c.ThisObject());
+  if (!o) return TValue();
+  auto* copy = vm.FHeap.New<TFilterObject>(o->FProto, o->FKind);
+  if (TProp* p = o->FindOwn(vm.A.ctor2, false)) copy->AddProp(vm.A.ctor2, p->FValue, pfDontEnum);
+  for (const TValue& v : o->FFields) copy->FFields.push_back(CopyOut(vm, v));
+  return TValue(static_cast<TObject*>(copy));
+}
+
+}  // namespace
+
+void InstallFilterBuiltins(TVm& vm) {
+  TValue flashV;
+  TObject* flash = nullptr;
+  if (vm.TryGet(vm.FGlobal, vm.Str("flash"), 8, flashV) && flashV.IsObject()) {
+    flash = flashV.FObj;
+  } else {
+    flash = vm.NewObject();
+    vm.DefineValue(vm.FGlobal, "flash", TValue(flash));
+  }
+  TObject* filters = vm.NewObject();
+  vm.DefineValue(flash, "filters", TValue(filters), pfDontEnum | pfOnlySwf8Up);
+  TObject* base = vm.NewObject();
+  TFunction* baseCtor = vm.NewNative([](TCallInfo&) { return TValue(); });
+  baseCtor->AddProp(vm.A.prototype, TValue(base), pfDontEnum | pfDontDelete);
+  base->AddProp(vm.A.constructor, TValue(baseCtor), pfDontEnum);
+  vm.DefineValue(filters, "BitmapFilter", TValue(baseCtor));
+  vm.DefineNative(base, "clone", FilterClone);
+
+  const auto& specs = Specs();
+  for (size_t k = 0; k < specs.size(); ++k) {
+    TObject* proto = vm.NewObject(base);
+    TFunction* ctor = vm.NewNative(FilterCtor, static_cast<int>(k));
+    ctor->AddProp(vm.A.prototype, TValue(proto), pfDontEnum | pfDontDelete);
+    proto->AddProp(vm.A.constructor, TValue(ctor), pfDontEnum);
+    vm.DefineValue(filters, specs[k].FClass, TValue(ctor));
+    for (size_t i = 0; i < specs[k].FFields.size(); ++i) {
+      TProp& p = proto->AddProp(vm.Str(specs[k].FFields[i].FName), TValue(), pfDontDelete);
+      int magic = static_cast<int>(k * 64 + i);
+      p.FGetter = vm.NewNative(FieldGet, magic);
+      p.FSetter = vm.NewNative(FieldSet, magic);
+    }
+    vm.DefineNative(proto, "clone", FilterClone);
+  }
+}
 
 }  // namespace script
