@@ -27,8 +27,12 @@ public:
   bool Transparent() const { return FTransparent; }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < FWidth && y < FHeight; }
 
-  // Straight colours; outside the bitmap reads 0 and writes are dropped.
-  uint32_t Get32(int x, int y) const { return Contains(x, y) ? Unmultiply(FData[Index(x, y)]) : 0; }
+  // Straight colours; outside the bitmap reads 0 and writes are dropped. An opaque
+  // bitmap answers its words as stored (some copies carry alpha into it).
+  uint32_t Get32(int x, int y) const {
+    if (!Contains(x, y)) return 0;
+    return FTransparent ? Unmultiply(FData[Index(x, y)]) : FData[Index(x, y)];
+  }
   void Set32(int x, int y, uint32_t argb);
   // The stored word, for operations that work on it directly.
   uint32_t Raw(int x, int y) const { return FData[Index(x, y)]; }

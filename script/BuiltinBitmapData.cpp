@@ -190,8 +190,11 @@ int CopyArgs(TCallInfo& c, TBitmapDataObject* dst, TCopyArea& a) {
   if (int s = SourceArg(c.Arg(0), a.FSrc)) return s;
   TPixelRect r;
   if (!RectArg(c.FVm, c.Arg(1), c.FVersion, r)) return kStatusRect;
-  int dx, dy;
-  if (!PointArg(c.FVm, c.Arg(2), c.FVersion, dx, dy)) return kStatusRect;
+  // A destination point that is no point, or lacks a coordinate, counts as 0 there.
+  double fx = 0, fy = 0;
+  Field(c.FVm, c.Arg(2), "x", c.FVersion, fx);
+  Field(c.FVm, c.Arg(2), "y", c.FVersion, fy);
+  int dx = ToInt(c.FVm, TValue(fx), c.FVersion), dy = ToInt(c.FVm, TValue(fy), c.FVersion);
   const TBitmapPixels& sp = a.FSrc->FPixels;
   const TBitmapPixels& dp = dst->FPixels;
   int64_t sx = r.FX, sy = r.FY, w = r.FW, h = r.FH, ddx = dx, ddy = dy;
@@ -286,13 +289,13 @@ TValue Merge(TCallInfo& c) {
       uint32_t s = sv.FPix->Get32(a.FSx + x, a.FSy + y), d = dp.Get32(a.FDx + x, a.FDy + y), out = 0;
       for (int i = 0; i < 4; ++i) {
         int sh = 24 - 8 * i;
-        uint32_t m = mul[i] & 0xFF;  // wraps as the player's byte multipliers do
+        uint32_t m = std::min<uint32_t>(mul[i], 256);
         uint32_t v = ((s >> sh & 0xFF) * m + (d >> sh & 0xFF) * (256 - m)) / 256;
         out |= (v & 0xFF) << sh;
       }
       dp.Set32(a.FDx + x, a.FDy + y, out);
     }
-  return TValue(0);
+  return TValue(kStatusArgs);  // the player answers this even after merging
 }
 
 TValue PaletteMap(TCallInfo& c) {
@@ -332,8 +335,8 @@ TValue Threshold(TCallInfo& c) {
   TCopyArea a;
   if (int s = CopyArgs(c, b, a)) return TValue(s);
   std::string op = c.FVm.ToUtf8(c.Arg(3), c.FVersion);
-  int kind = op == "<" ? 0 : op == "<=" ? 1 : op == ">" ? 2 : op == ">=" ? 3 : op == "==" ? 4 : op == "!=" ? 5 : -1;
-  if (kind < 0) return TValue(0);
+  // An operation the player does not know tests "<".
+  int kind = op == "<=" ? 1 : op == ">" ? 2 : op == ">=" ? 3 : op == "==" ? 4 : op == "!=" ? 5 : 0;
   uint32_t threshold = ColorArg(c, 4);
   uint32_t color = c.FArgc > 5 ? ColorArg(c, 5) : 0;
   uint32_t mask = c.FArgc > 6 ? ColorArg(c, 6) : 0xFFFFFFFFu;
@@ -341,16 +344,17 @@ TValue Threshold(TCallInfo& c) {
   TSourceView sv(a.FSrc, b);
   TBitmapPixels& dp = b->FPixels;
   int count = 0;
+  // The stored words are tested against the threshold as given.
   uint32_t t = threshold & mask;
   for (int y = 0; y < a.FH; ++y)
     for (int x = 0; x < a.FW; ++x) {
-      uint32_t s = sv.FPix->Get32(a.FSx + x, a.FSy + y), v = s & mask;
+      uint32_t v = sv.FPix->Raw(a.FSx + x, a.FSy + y) & mask;
       bool hit = kind == 0 ? v < t : kind == 1 ? v <= t : kind == 2 ? v > t : kind == 3 ? v >= t : kind == 4 ? v == t : v != t;
       if (hit) {
-        dp.Set32(a.FDx + x, a.FDy + y, color);
+        dp.SetRaw(a.FDx + x, a.FDy + y, Premultiply(color));  // alpha kept, even in an opaque bitmap
         ++count;
       } else if (copySource) {
-        dp.SetRaw(a.FDx + x, a.FDy + y, sv.FPix->Raw(a.FSx + x, a.FSy + y) | (dp.Transparent() ? 0 : 0xFF000000u));
+        dp.SetRaw(a.FDx + x, a.FDy + y, sv.FPix->Raw(a.FSx + x, a.FSy + y));  // alpha too, even into opaque
       }
     }
   return TValue(count);
@@ -522,6 +526,8 @@ void InstallBitmapDataBuiltins(TVm& vm) {
   ctor->AddProp(vm.A.prototype, TValue(proto), pfDontEnum | pfDontDelete);
   proto->AddProp(vm.A.constructor, TValue(ctor), pfDontEnum);
   vm.DefineValue(display, "BitmapData", TValue(ctor));
+  static const char* const kChannels[] = {"RED_CHANNEL", "GREEN_CHANNEL", "BLUE_CHANNEL", "ALPHA_CHANNEL"};
+  for (int i = 0; i < 4; ++i) ctor->AddProp(vm.Str(kChannels[i]), TValue(1 << i));
 
   static const char* const kProps[] = {"width", "height", "transparent", "rectangle"};
   for (int i = 0; i < 4; ++i) {
