@@ -17,7 +17,7 @@ uint32_t Unmultiply(uint32_t stored) {
   uint32_t a = stored >> 24;
   if (a == 255) return stored;
   if (a == 0) return 0;
-  auto ch = [a](uint32_t p) { return std::min<uint32_t>(255, (p * 255 + a / 2 - 1) / a); };
+  auto ch = [a](uint32_t p) { return std::min<uint32_t>(255, (2 * p * 255 + a - 1) / (2 * a)); };
   return a << 24 | ch(stored >> 16 & 0xFF) << 16 | ch(stored >> 8 & 0xFF) << 8 | ch(stored & 0xFF);
 }
 

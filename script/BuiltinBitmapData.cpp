@@ -393,6 +393,10 @@ TValue ColorTransform(TCallInfo& c) {
   TVm& vm = c.FVm;
   TPixelRect r;
   if (!RectArg(vm, c.Arg(0), c.FVersion, r)) return TValue(kStatusRect);
+  // Only a ColorTransform serves; look-alike objects leave the pixels alone.
+  TValue flash = vm.GetMember(TValue(vm.FGlobal), vm.Str("flash"), 8);
+  TValue ctCtor = vm.GetMember(vm.GetMember(flash, vm.Str("geom"), 8), vm.Str("ColorTransform"), 8);
+  if (!ctCtor.IsObject() || !vm.InstanceOf(c.Arg(1), ctCtor.AsObject())) return TValue(0);
   static const char* const kFields[8] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
                                          "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
   double k[8];
@@ -494,6 +498,52 @@ TValue Draw(TCallInfo& c) {
   return TValue(0);
 }
 
+// The player's noise stream: the minimal standard generator (multiplier 16807, modulus
+// 2^31 - 1), one draw per channel written, red, green, blue, then alpha.
+class TNoiseRandom {
+public:
+  // Seeds below 1 count as 1 - seed.
+  explicit TNoiseRandom(int64_t seed) : FState((seed < 1 ? 1 - seed : seed) % 2147483647) {
+    if (FState == 0) FState = 1;
+  }
+  uint32_t Next() {
+    FState = FState * 16807 % 2147483647;
+    return static_cast<uint32_t>(FState);
+  }
+
+private:
+  int64_t FState;
+};
+
+TValue Noise(TCallInfo& c) {
+  TBitmapDataObject* b = Live(c, 1);
+  if (!b) return TValue(kStatusArgs);
+  TNoiseRandom rnd(IntArg(c, 0));
+  int low = c.FArgc > 1 ? std::clamp(IntArg(c, 1), 0, 255) : 0;
+  int high = c.FArgc > 2 ? std::clamp(IntArg(c, 2), 0, 255) : 255;
+  uint32_t channels = c.FArgc > 3 ? ColorArg(c, 3) : 7;
+  bool gray = c.FArgc > 4 && c.FVm.ToBool(c.Arg(4), c.FVersion);
+  uint32_t span = high >= low ? static_cast<uint32_t>(high - low + 1) : 1;
+  auto draw = [&]() { return static_cast<uint32_t>(low) + rnd.Next() % span; };
+  TBitmapPixels& p = b->FPixels;
+  for (int y = 0; y < p.Height(); ++y)
+    for (int x = 0; x < p.Width(); ++x) {
+      uint32_t r = 0, g = 0, bl = 0, a = 255;
+      if (gray) {
+        r = g = bl = draw();
+      } else {
+        if (channels & 1) r = draw();
+        if (channels & 2) g = draw();
+        if (channels & 4) bl = draw();
+      }
+      if ((channels & 8) && p.Transparent()) a = draw();
+      // Noise premultiplies with a shift, not the exact division setPixel32 uses.
+      auto pm = [a](uint32_t v) { return a == 255 ? v : (v * a + 128) >> 8; };
+      p.SetRaw(x, y, a << 24 | pm(r) << 16 | pm(g) << 8 | pm(bl));
+    }
+  return TValue(0);
+}
+
 TValue Unsupported(TCallInfo& c) {
   TBitmapDataObject* b = Live(c, 0);
   if (!b) return TValue(kStatusArgs);
@@ -553,7 +603,7 @@ void InstallBitmapDataBuiltins(TVm& vm) {
   vm.DefineNative(proto, "colorTransform", ColorTransform);
   vm.DefineNative(proto, "hitTest", HitTest);
   vm.DefineNative(proto, "draw", Draw);
-  vm.DefineNative(proto, "noise", Unsupported);
+  vm.DefineNative(proto, "noise", Noise);
   vm.DefineNative(proto, "perlinNoise", Unsupported);
   vm.DefineNative(proto, "applyFilter", Unsupported);
   vm.DefineNative(proto, "pixelDissolve", Unsupported);
