@@ -74,7 +74,8 @@ TPixelRect TBitmapPixels::ColorBounds(uint32_t mask, uint32_t color, bool find) 
       t = std::min(t, y);
       b = std::max(b, y);
     }
-  if (r < 0) return {};
+  // The player finds nothing when the matches reach no further than column 0 or row 0.
+  if (r <= 0 || b <= 0) return {};
   return {l, t, r - l + 1, b - t + 1};
 }
 
