@@ -15,6 +15,6 @@ public:
 };
 
 // The bitmap behind a value, or null when it is none.
-TBitmapDataObject* AsBitmapData(const TValue& v);
+TBitmapDataObject* AsBitmapData(TVm& vm, const TValue& v);
 
 }  // namespace script

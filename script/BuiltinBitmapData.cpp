@@ -5,6 +5,7 @@
 #include "script/BitmapPixels.h"
 #include "script/BitmapScript.h"
 #include "script/BuiltinSupport.h"
+#include "script/NativeData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@
 
 namespace script {
 
-TBitmapDataObject* AsBitmapData(const TValue& v) { return dynamic_cast<TBitmapDataObject*>(v.AsObject()); }
+TBitmapDataObject* AsBitmapData(TVm& vm, const TValue& v) { return NativeDataOf<TBitmapDataObject>(vm, v); }
 
 namespace {
 
@@ -29,7 +30,7 @@ uint32_t ColorArg(TCallInfo& c, int i) { return ToUint32(c.FVm.ToNum(c.Arg(i), c
 
 // A live bitmap as `this`, or null (the caller answers kStatusArgs).
 TBitmapDataObject* Live(TCallInfo& c, int minArgs) {
-  TBitmapDataObject* b = AsBitmapData(c.FThis);
+  TBitmapDataObject* b = AsBitmapData(c.FVm, c.FThis);
   if (!b || b->FDisposed || c.FArgc < minArgs) return nullptr;
   return b;
 }
@@ -70,15 +71,17 @@ TObject* BitmapProto(TVm& vm) {
   TValue ctor = vm.GetMember(vm.GetMember(flash, vm.Str("display"), 8), vm.Str("BitmapData"), 8);
   return vm.GetMember(ctor, vm.A.prototype, 8).AsObject();
 }
-TBitmapDataObject* NewBitmap(TVm& vm, TBitmapPixels pixels) {
-  auto* b = vm.FHeap.New<TBitmapDataObject>(BitmapProto(vm));
+TObject* NewBitmap(TVm& vm, TBitmapPixels pixels) {
+  TObject* o = vm.NewObject(BitmapProto(vm));
+  auto* b = vm.FHeap.New<TBitmapDataObject>(nullptr);
   b->FPixels = std::move(pixels);
-  return b;
+  AttachNativeData(vm, o, b);
+  return o;
 }
 
 // The source bitmap argument: its status when it cannot serve.
-int SourceArg(const TValue& v, TBitmapDataObject*& out) {
-  out = AsBitmapData(v);
+int SourceArg(TVm& vm, const TValue& v, TBitmapDataObject*& out) {
+  out = AsBitmapData(vm, v);
   if (!out) return kStatusSource;
   if (out->FDisposed) return kStatusSourceDisposed;
   return 0;
@@ -97,17 +100,20 @@ TValue BitmapCtor(TCallInfo& c) {
   if (!ok) return TValue();
   bool transparent = c.FArgc < 3 || vm.ToBool(c.Arg(2), c.FVersion);
   uint32_t fill = c.FArgc < 4 ? 0xFFFFFFFFu : ColorArg(c, 3);
-  TObject* proto = c.ThisObject() ? c.ThisObject()->FProto : BitmapProto(vm);
-  auto* b = vm.FHeap.New<TBitmapDataObject>(proto);
+  TObject* self = c.ThisObject();
+  if (!self) return TValue();
+  c.FNoInstance = false;
+  if (AsBitmapData(vm, c.FThis)) return TValue();  // a second construction changes nothing
+  auto* b = vm.FHeap.New<TBitmapDataObject>(nullptr);
   b->FPixels = TBitmapPixels(w, h, transparent, fill);
-  if (TObject* self = c.ThisObject())
-    if (TProp* p = self->FindOwn(vm.A.ctor2, false)) b->AddProp(vm.A.ctor2, p->FValue, pfDontEnum);
-  return TValue(static_cast<TObject*>(b));
+  AttachNativeData(vm, self, b);
+  c.FNoInstance = false;
+  return TValue();
 }
 
 // magic: 0 width, 1 height, 2 transparent, 3 rectangle.
 TValue BitmapProp(TCallInfo& c) {
-  TBitmapDataObject* b = AsBitmapData(c.FThis);
+  TBitmapDataObject* b = AsBitmapData(c.FVm, c.FThis);
   if (!b || b->FDisposed) return TValue(-1);
   const TBitmapPixels& p = b->FPixels;
   switch (c.FCallee->FMagic) {
@@ -170,7 +176,7 @@ TValue Scroll(TCallInfo& c) {
 TValue Clone(TCallInfo& c) {
   TBitmapDataObject* b = Live(c, 0);
   if (!b) return TValue(kStatusArgs);
-  return TValue(static_cast<TObject*>(NewBitmap(c.FVm, b->FPixels)));
+  return TValue((NewBitmap(c.FVm, b->FPixels)));
 }
 TValue Dispose(TCallInfo& c) {
   TBitmapDataObject* b = Live(c, 0);
@@ -187,7 +193,7 @@ struct TCopyArea {
   int FSx = 0, FSy = 0, FDx = 0, FDy = 0, FW = 0, FH = 0;
 };
 int CopyArgs(TCallInfo& c, TBitmapDataObject* dst, TCopyArea& a) {
-  if (int s = SourceArg(c.Arg(0), a.FSrc)) return s;
+  if (int s = SourceArg(c.FVm, c.Arg(0), a.FSrc)) return s;
   TPixelRect r;
   if (!RectArg(c.FVm, c.Arg(1), c.FVersion, r)) return kStatusRect;
   // A destination point that is no point, or lacks a coordinate, counts as 0 there.
@@ -224,7 +230,7 @@ TValue CopyPixels(TCallInfo& c) {
   TSourceView sv(a.FSrc, b);
   const TBitmapPixels& sp = *sv.FPix;
   TBitmapPixels& dp = b->FPixels;
-  TBitmapDataObject* alphaBmp = AsBitmapData(c.Arg(3));
+  TBitmapDataObject* alphaBmp = AsBitmapData(c.FVm, c.Arg(3));
   if (alphaBmp && alphaBmp->FDisposed) alphaBmp = nullptr;
   int ax = 0, ay = 0;
   if (alphaBmp) PointArg(c.FVm, c.Arg(4), c.FVersion, ax, ay);
@@ -363,7 +369,7 @@ TValue Threshold(TCallInfo& c) {
 TValue Compare(TCallInfo& c) {
   TBitmapDataObject* b = Live(c, 1);
   if (!b) return TValue(kStatusArgs);
-  TBitmapDataObject* o = AsBitmapData(c.Arg(0));
+  TBitmapDataObject* o = AsBitmapData(c.FVm, c.Arg(0));
   if (!o || o->FDisposed) return TValue(kStatusSource);
   const TBitmapPixels &p = b->FPixels, &q = o->FPixels;
   if (p.Width() != q.Width()) return TValue(-3);
@@ -384,7 +390,7 @@ TValue Compare(TCallInfo& c) {
       diff.SetRaw(x, y, out);  // kept as computed, not premultiplied
     }
   if (same) return TValue(0);
-  return TValue(static_cast<TObject*>(NewBitmap(c.FVm, std::move(diff))));
+  return TValue((NewBitmap(c.FVm, std::move(diff))));
 }
 
 TValue ColorTransform(TCallInfo& c) {
@@ -434,7 +440,7 @@ TValue HitTest(TCallInfo& c) {
   uint32_t t1 = ColorArg(c, 1) & 0xFF;
   const TBitmapPixels& p = b->FPixels;
   TValue other = c.Arg(2);
-  if (TBitmapDataObject* o = AsBitmapData(other)) {
+  if (TBitmapDataObject* o = AsBitmapData(vm, other)) {
     if (o->FDisposed) return TValue(kStatusSourceDisposed);
     int sx, sy;
     if (c.Arg(3).IsUndefined()) return TValue(kStatusSource);
@@ -469,7 +475,7 @@ TValue Draw(TCallInfo& c) {
   TBitmapDataObject* b = Live(c, 1);
   if (!b) return TValue(kStatusArgs);
   TVm& vm = c.FVm;
-  TBitmapDataObject* src = AsBitmapData(c.Arg(0));
+  TBitmapDataObject* src = AsBitmapData(c.FVm, c.Arg(0));
   if (!src) return TValue(0);  // clips are drawn by the display side, which is not reachable from here
   if (src->FDisposed) return TValue(kStatusSourceDisposed);
   double m[6] = {1, 0, 0, 1, 0, 0};

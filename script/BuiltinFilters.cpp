@@ -3,6 +3,7 @@
 // player stores it; arrays are copied in and out.
 #include "script/BitmapScript.h"
 #include "script/BuiltinSupport.h"
+#include "script/NativeData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +168,7 @@ TValue Coerce(TVm& vm, const TFieldSpec& f, const TValue& v, int version) {
     case TFieldKind::NumArray: return TValue(static_cast<TObject*>(CopyNumbers(vm, v, version, false)));
     case TFieldKind::ColorArray: return TValue(static_cast<TObject*>(CopyNumbers(vm, v, version, true)));
     case TFieldKind::Point: return CoercePoint(vm, v, version);
-    case TFieldKind::Bitmap: return AsBitmapData(v) ? v : TValue();
+    case TFieldKind::Bitmap: return AsBitmapData(vm, v) ? v : TValue();
   }
   return TValue();
 }
@@ -205,9 +206,11 @@ TValue FilterCtor(TCallInfo& c) {
   int kind = c.FCallee->FMagic;
   const TFilterSpec& spec = Specs()[kind];
   TObject* self = c.ThisObject();
-  auto* o = vm.FHeap.New<TFilterObject>(self ? self->FProto : vm.FObjectProto, kind);
-  if (self)
-    if (TProp* p = self->FindOwn(vm.A.ctor2, false)) o->AddProp(vm.A.ctor2, p->FValue, pfDontEnum);
+  if (!self) return TValue();
+  // A second construction (super() again) coerces its arguments but keeps the fields.
+  bool fresh = NativeDataOf<TFilterObject>(vm, c.FThis) == nullptr;
+  auto* o = vm.FHeap.New<TFilterObject>(nullptr, kind);
+  if (fresh) AttachNativeData(vm, self, o);
   TPinScope pins(vm);
   pins.Pin(TValue(static_cast<TObject*>(o)));
   for (size_t i = 0; i < spec.FFields.size(); ++i) {
@@ -220,7 +223,7 @@ TValue FilterCtor(TCallInfo& c) {
     if (c.FArgc == 8) o->FFields[8] = TValue(1.0);
     FitConvolution(vm, *o);
   }
-  return TValue(static_cast<TObject*>(o));
+  return TValue();
 }
 
 TValue CopyOut(TVm& vm, const TValue& v) {
@@ -233,7 +236,7 @@ TValue CopyOut(TVm& vm, const TValue& v) {
 
 // magic: kind * 64 + field.
 TValue FieldGet(TCallInfo& c) {
-  auto* o = dynamic_cast<TFilterObject*>(c.ThisObject());
+  auto* o = NativeDataOf<TFilterObject>(c.FVm, c.FThis);
   int kind = c.FCallee->FMagic / 64, field = c.FCallee->FMagic % 64;
   if (!o || o->FKind != kind) return TValue();
   const TValue& v = o->FFields[field];
@@ -245,7 +248,7 @@ TValue FieldGet(TCallInfo& c) {
   return CopyOut(c.FVm, v);
 }
 TValue FieldSet(TCallInfo& c) {
-  auto* o = dynamic_cast<TFilterObject*>(c.ThisObject());
+  auto* o = NativeDataOf<TFilterObject>(c.FVm, c.FThis);
   int kind = c.FCallee->FMagic / 64, field = c.FCallee->FMagic % 64;
   if (!o || o->FKind != kind) return TValue();
   const TFilterSpec& spec = Specs()[kind];
@@ -256,12 +259,15 @@ TValue FieldSet(TCallInfo& c) {
 
 TValue FilterClone(TCallInfo& c) {
   TVm& vm = c.FVm;
-  auto* o = dynamic_cast<TFilterObject*>(c.ThisObject());
+  auto* o = NativeDataOf<TFilterObject>(c.FVm, c.FThis);
   if (!o) return TValue();
-  auto* copy = vm.FHeap.New<TFilterObject>(o->FProto, o->FKind);
-  if (TProp* p = o->FindOwn(vm.A.ctor2, false)) copy->AddProp(vm.A.ctor2, p->FValue, pfDontEnum);
+  TObject* self = c.ThisObject();
+  TObject* out = vm.NewObject(self->FProto);
+  if (TProp* p = self->FindOwn(vm.A.ctor2, false)) out->AddProp(vm.A.ctor2, p->FValue, pfDontEnum);
+  auto* copy = vm.FHeap.New<TFilterObject>(nullptr, o->FKind);
+  AttachNativeData(vm, out, copy);
   for (const TValue& v : o->FFields) copy->FFields.push_back(CopyOut(vm, v));
-  return TValue(static_cast<TObject*>(copy));
+  return TValue(out);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // flash.geom of SWF 8: Point, Rectangle, Matrix and ColorTransform, as plain objects with
 // number properties that scripts read and write directly.
 #include "script/BuiltinSupport.h"
+#include "script/NativeData.h"
 
 #include <cmath>
 #include <string>
@@ -409,18 +410,21 @@ public:
 TValue CtCtor(TCallInfo& c) {
   TVm& vm = c.FVm;
   TObject* self = c.ThisObject();
-  auto* ct = vm.FHeap.New<TColorTransformObject>(self ? self->FProto : vm.FObjectProto);
-  if (self)
-    if (TProp* p = self->FindOwn(vm.A.ctor2, false)) ct->AddProp(vm.A.ctor2, p->FValue, pfDontEnum);
+  if (!self) return TValue();
+  auto* ct = NativeDataOf<TColorTransformObject>(vm, c.FThis);
+  if (!ct) {
+    ct = vm.FHeap.New<TColorTransformObject>(nullptr);
+    AttachNativeData(vm, self, ct);
+  }
   for (int i = 0; i < 8; ++i) ct->FValues[i] = ArgNum(c, i, i < 4 ? 1 : 0);
-  return TValue(static_cast<TObject*>(ct));
+  return TValue();
 }
 TValue CtGetField(TCallInfo& c) {
-  auto* ct = dynamic_cast<TColorTransformObject*>(c.ThisObject());
+  auto* ct = NativeDataOf<TColorTransformObject>(c.FVm, c.FThis);
   return ct ? TValue(ct->FValues[c.FCallee->FMagic]) : TValue();
 }
 TValue CtSetField(TCallInfo& c) {
-  if (auto* ct = dynamic_cast<TColorTransformObject*>(c.ThisObject()))
+  if (auto* ct = NativeDataOf<TColorTransformObject>(c.FVm, c.FThis))
     ct->FValues[c.FCallee->FMagic] = c.FVm.ToNum(c.Arg(0), c.FVersion);
   return TValue();
 }
