@@ -1,8 +1,18 @@
 #include "script/BitmapPixels.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace script {
+
+namespace {
+std::atomic<int64_t> gLiveBytes{0};  // constant-initialised: no start-up order to mind
+}  // namespace
+
+bool TPixelCharge::Fits(int64_t bytes) { return gLiveBytes.load() + bytes <= kMaxLiveBytes; }
+int64_t TPixelCharge::Live() { return gLiveBytes.load(); }
+TPixelCharge::TPixelCharge(int64_t bytes) : FBytes(bytes) { gLiveBytes += bytes; }
+TPixelCharge::~TPixelCharge() { gLiveBytes -= FBytes; }
 
 uint32_t Premultiply(uint32_t argb) {
   uint32_t a = argb >> 24;
@@ -22,7 +32,7 @@ uint32_t Unmultiply(uint32_t stored) {
 }
 
 TBitmapPixels::TBitmapPixels(int width, int height, bool transparent, uint32_t fillArgb)
-    : FWidth(width), FHeight(height), FTransparent(transparent),
+    : FWidth(width), FHeight(height), FTransparent(transparent), FCharge(int64_t(width) * height * 4),
       FData(static_cast<size_t>(width) * height, Premultiply(Fit(fillArgb))) {}
 
 void TBitmapPixels::Set32(int x, int y, uint32_t argb) {
@@ -43,6 +53,7 @@ void TBitmapPixels::Fill(const TPixelRect& r, uint32_t argb) {
   for (int y = c.FY; y < c.FY + c.FH; ++y) std::fill_n(FData.begin() + Index(c.FX, y), c.FW, v);
 }
 
+// Span by span, so the pending list stays near the bitmap's height, not its area.
 bool TBitmapPixels::FloodFill(int x, int y, uint32_t argb) {
   if (!Contains(x, y)) return false;
   uint32_t from = FData[Index(x, y)], to = Premultiply(Fit(argb));
@@ -51,12 +62,20 @@ bool TBitmapPixels::FloodFill(int x, int y, uint32_t argb) {
   while (!todo.empty()) {
     auto [px, py] = todo.back();
     todo.pop_back();
-    if (!Contains(px, py) || FData[Index(px, py)] != from) continue;
-    FData[Index(px, py)] = to;
-    todo.push_back({px + 1, py});
-    todo.push_back({px - 1, py});
-    todo.push_back({px, py + 1});
-    todo.push_back({px, py - 1});
+    if (FData[Index(px, py)] != from) continue;
+    int l = px, r = px;
+    while (l > 0 && FData[Index(l - 1, py)] == from) --l;
+    while (r + 1 < FWidth && FData[Index(r + 1, py)] == from) ++r;
+    std::fill_n(FData.begin() + Index(l, py), r - l + 1, to);
+    for (int ny : {py - 1, py + 1}) {
+      if (ny < 0 || ny >= FHeight) continue;
+      bool inRun = false;
+      for (int i = l; i <= r; ++i) {
+        bool m = FData[Index(i, ny)] == from;
+        if (m && !inRun) todo.push_back({i, ny});
+        inRun = m;
+      }
+    }
   }
   return true;
 }
@@ -80,7 +99,7 @@ TPixelRect TBitmapPixels::ColorBounds(uint32_t mask, uint32_t color, bool find) 
 }
 
 void TBitmapPixels::Scroll(int dx, int dy) {
-  if (dx == 0 && dy == 0) return;
+  if ((dx == 0 && dy == 0) || dx >= FWidth || -int64_t(dx) >= FWidth || dy >= FHeight || -int64_t(dy) >= FHeight) return;
   std::vector<uint32_t> old = FData;
   for (int y = 0; y < FHeight; ++y) {
     int sy = y - dy;

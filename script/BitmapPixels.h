@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace script {
@@ -15,6 +16,27 @@ uint32_t Unmultiply(uint32_t stored);
 
 struct TPixelRect {
   int FX = 0, FY = 0, FW = 0, FH = 0;
+};
+
+// Bytes of pixels alive in the process. Scripts can make large bitmaps faster than the
+// collector frees them, so new ones are refused above a ceiling.
+class TPixelCharge {
+public:
+  static constexpr int64_t kMaxLiveBytes = int64_t(512) << 20;
+  static bool Fits(int64_t bytes);
+  static int64_t Live();
+  TPixelCharge() = default;
+  explicit TPixelCharge(int64_t bytes);
+  TPixelCharge(const TPixelCharge& o) : TPixelCharge(o.FBytes) {}
+  TPixelCharge(TPixelCharge&& o) noexcept : FBytes(o.FBytes) { o.FBytes = 0; }
+  TPixelCharge& operator=(TPixelCharge o) noexcept {
+    std::swap(FBytes, o.FBytes);
+    return *this;
+  }
+  ~TPixelCharge();
+
+private:
+  int64_t FBytes = 0;
 };
 
 class TBitmapPixels {
@@ -54,6 +76,7 @@ private:
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * FWidth + x; }
   int FWidth = 0, FHeight = 0;
   bool FTransparent = true;
+  TPixelCharge FCharge;
   std::vector<uint32_t> FData;
 };
 

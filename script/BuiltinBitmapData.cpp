@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace script {
@@ -29,9 +30,11 @@ int IntArg(TCallInfo& c, int i) { return ToInt(c.FVm, c.Arg(i), c.FVersion); }
 uint32_t ColorArg(TCallInfo& c, int i) { return ToUint32(c.FVm.ToNum(c.Arg(i), c.FVersion)); }
 
 // A live bitmap as `this`, or null (the caller answers kStatusArgs).
+// Whole-bitmap work counts against the script's budget, one unit per 64 pixels.
 TBitmapDataObject* Live(TCallInfo& c, int minArgs) {
   TBitmapDataObject* b = AsBitmapData(c.FVm, c.FThis);
   if (!b || b->FDisposed || c.FArgc < minArgs) return nullptr;
+  c.FVm.Charge(1 + static_cast<uint64_t>(b->FPixels.Width()) * b->FPixels.Height() / 64);
   return b;
 }
 
@@ -97,7 +100,7 @@ TValue BitmapCtor(TCallInfo& c) {
   bool ok = w > 0 && h > 0;
   if (c.FVersion >= 10) ok = ok && w <= 8191 && h <= 8191 && int64_t(w) * h < 16777216;
   else ok = ok && w <= 2880 && h <= 2880;
-  if (!ok) return TValue();
+  if (!ok || !TPixelCharge::Fits(int64_t(w) * h * 4)) return TValue();
   bool transparent = c.FArgc < 3 || vm.ToBool(c.Arg(2), c.FVersion);
   uint32_t fill = c.FArgc < 4 ? 0xFFFFFFFFu : ColorArg(c, 3);
   TObject* self = c.ThisObject();
@@ -176,6 +179,7 @@ TValue Scroll(TCallInfo& c) {
 TValue Clone(TCallInfo& c) {
   TBitmapDataObject* b = Live(c, 0);
   if (!b) return TValue(kStatusArgs);
+  if (!TPixelCharge::Fits(int64_t(b->FPixels.Width()) * b->FPixels.Height() * 4)) return TValue();
   return TValue((NewBitmap(c.FVm, b->FPixels)));
 }
 TValue Dispose(TCallInfo& c) {
@@ -426,9 +430,9 @@ TValue ColorTransform(TCallInfo& c) {
 
 // --- hit testing
 
-bool Opaque(const TBitmapPixels& p, int x, int y, uint32_t threshold) {
-  if (!p.Contains(x, y)) return false;
-  uint32_t a = p.Transparent() ? p.Raw(x, y) >> 24 : 255;
+bool Opaque(const TBitmapPixels& p, int64_t x, int64_t y, uint32_t threshold) {
+  if (x < 0 || y < 0 || x >= p.Width() || y >= p.Height()) return false;
+  uint32_t a = p.Transparent() ? p.Raw(int(x), int(y)) >> 24 : 255;
   return a >= threshold;
 }
 TValue HitTest(TCallInfo& c) {
@@ -449,15 +453,16 @@ TValue HitTest(TCallInfo& c) {
     const TBitmapPixels& q = o->FPixels;
     for (int y = 0; y < p.Height(); ++y)
       for (int x = 0; x < p.Width(); ++x)
-        if (Opaque(p, x, y, t1) && Opaque(q, x + fx - sx, y + fy - sy, t2)) return TValue(true);
+        if (Opaque(p, x, y, t1) && Opaque(q, int64_t(x) + fx - sx, int64_t(y) + fy - sy, t2)) return TValue(true);
     return TValue(false);
   }
   double w, h;
   if (Field(vm, other, "width", c.FVersion, w) && Field(vm, other, "height", c.FVersion, h)) {
     TPixelRect r;
     if (!RectArg(vm, other, c.FVersion, r)) return TValue(kStatusSourceDisposed);
-    r.FX -= fx;
-    r.FY -= fy;
+    auto shift = [](int v, int by) { return static_cast<int>(std::clamp<int64_t>(int64_t(v) - by, INT32_MIN, INT32_MAX)); };
+    r.FX = shift(r.FX, fx);
+    r.FY = shift(r.FY, fy);
     TPixelRect cl = p.Clip(r);
     for (int y = cl.FY; y < cl.FY + cl.FH; ++y)
       for (int x = cl.FX; x < cl.FX + cl.FW; ++x)
@@ -466,7 +471,7 @@ TValue HitTest(TCallInfo& c) {
   }
   int px, py;
   if (!PointArg(vm, other, c.FVersion, px, py)) return TValue(kStatusSourceDisposed);
-  return TValue(Opaque(p, px - fx, py - fy, t1));
+  return TValue(Opaque(p, int64_t(px) - fx, int64_t(py) - fy, t1));
 }
 
 // --- drawing another bitmap
@@ -494,8 +499,8 @@ TValue Draw(TCallInfo& c) {
     for (int x = area.FX; x < area.FX + area.FW; ++x) {
       double px = x + 0.5 - m[4], py = y + 0.5 - m[5];
       double u = (m[3] * px - m[2] * py) / det, v = (m[0] * py - m[1] * px) / det;
-      int sx = static_cast<int>(std::floor(u)), sy = static_cast<int>(std::floor(v));
-      if (!sp.Contains(sx, sy)) continue;
+      if (!(u >= 0 && v >= 0 && u < sp.Width() && v < sp.Height())) continue;  // NaN too
+      int sx = static_cast<int>(u), sy = static_cast<int>(v);
       uint32_t s = sp.Raw(sx, sy), d = dp.Raw(x, y), inv = 255 - (s >> 24), out = 0;
       for (int sh = 0; sh < 32; sh += 8) out |= std::min<uint32_t>(255, (s >> sh & 0xFF) + ((d >> sh & 0xFF) * inv + 127) / 255) << sh;
       if (!dp.Transparent()) out |= 0xFF000000u;

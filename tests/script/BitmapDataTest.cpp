@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -202,4 +203,63 @@ TEST(FilterBuiltins, MapPointNeedsBothCoordinates) {
   r.Set(half, "x", TValue(1));
   r.Set(f, "mapPoint", half);
   EXPECT_EQ(r.Text(r.Get(f, "mapPoint")), "(x=0, y=0)");
+}
+
+TEST(BitmapPixels, LiveBytesAreCountedPerCopy) {
+  int64_t before = script::TPixelCharge::Live();
+  {
+    script::TBitmapPixels a(10, 10, true, 0);
+    EXPECT_EQ(script::TPixelCharge::Live() - before, 400);
+    script::TBitmapPixels b = a;
+    EXPECT_EQ(script::TPixelCharge::Live() - before, 800);
+    script::TBitmapPixels c = std::move(b);
+    EXPECT_EQ(script::TPixelCharge::Live() - before, 800) << "a move hands the charge over";
+  }
+  EXPECT_EQ(script::TPixelCharge::Live(), before);
+  EXPECT_FALSE(script::TPixelCharge::Fits(script::TPixelCharge::kMaxLiveBytes + 1));
+}
+
+TEST(BitmapPixels, ColorBoundsOfMatchesOnlyInRowOrColumnZero) {
+  // The player reports nothing when the matches reach no further than column 0 or row 0.
+  struct TCase {
+    std::vector<std::pair<int, int>> marked;
+    std::vector<int> want;  // x, y, w, h
+  } cases[] = {
+      {{{0, 0}}, {0, 0, 0, 0}},
+      {{{0, 0}, {1, 1}}, {0, 0, 2, 2}},
+      {{{1, 1}}, {1, 1, 1, 1}},
+      {{{2, 0}, {2, 2}}, {2, 0, 1, 3}},
+  };
+  for (const auto& c : cases) {
+    script::TBitmapPixels p(3, 3, true, 0xFFFFFFFF);
+    for (auto [x, y] : c.marked) p.Set32(x, y, 0xFF00FF00);
+    script::TPixelRect r = p.ColorBounds(0xFFFFFFFF, 0xFFFFFFFF, false);
+    EXPECT_EQ((std::vector<int>{r.FX, r.FY, r.FW, r.FH}), c.want) << c.marked.size() << " marked";
+  }
+}
+
+TEST(BitmapDataBuiltins, DrawWithDegenerateMatricesLeavesPixels) {
+  TBitmapRig r;
+  TValue dst = r.Bmd({TValue(4), TValue(4), TValue(false), TValue(double(0xFF000000))});
+  TValue src = r.Bmd({TValue(2), TValue(2), TValue(false), TValue(double(0xFFFFFFFF))});
+  TValue nanM = r.New("flash.geom.Matrix", {TValue(std::nan("")), TValue(0), TValue(0), TValue(1e300), TValue(0), TValue(0)});
+  r.Call(dst, "draw", {src, nanM});
+  EXPECT_EQ(r.Pixel32(dst, 0, 0), 0xFF000000u);
+  TValue shift = r.New("flash.geom.Matrix", {TValue(1), TValue(0), TValue(0), TValue(1), TValue(2), TValue(2)});
+  r.Call(dst, "draw", {src, shift});
+  EXPECT_EQ(r.Pixel32(dst, 1, 1), 0xFF000000u);
+  EXPECT_EQ(r.Pixel32(dst, 3, 3), 0xFFFFFFFFu);
+}
+
+TEST(FilterBuiltins, SecondConstructionKeepsFields) {
+  // A subclass calling super() twice: the second call coerces but does not overwrite.
+  TBitmapRig r;
+  TValue self = r.vm.NewObject(r.Get(r.Global("flash.filters.BlurFilter"), "prototype").AsObject());
+  TValue ctor = r.Global("flash.filters.BlurFilter");
+  TValue a1[3] = {TValue(10), TValue(20), TValue(4)};
+  r.vm.Call(ctor, self, a1, 3, 8);
+  TValue a2[3] = {TValue(1), TValue(2), TValue(3)};
+  r.vm.Call(ctor, self, a2, 3, 8);
+  EXPECT_EQ(r.Num(r.Get(self, "blurX")), 10);
+  EXPECT_EQ(r.Num(r.Get(self, "quality")), 4);
 }
