@@ -309,7 +309,7 @@ TValue Merge(TCallInfo& c) {
 }
 
 TValue PaletteMap(TCallInfo& c) {
-  TBitmapDataObject* b = Live(c, 3);
+  TBitmapDataObject* b = Live(c, 4);  // at least one table
   if (!b) return TValue(kStatusArgs);
   TCopyArea a;
   if (int s = CopyArgs(c, b, a)) return TValue(s);
@@ -318,11 +318,15 @@ TValue PaletteMap(TCallInfo& c) {
   uint32_t table[4][256];
   for (int i = 0; i < 4; ++i) {
     int sh = i < 3 ? 16 - 8 * i : 24;
-    auto* arr = dynamic_cast<TArray*>(c.Arg(3 + i).AsObject());
+    // Any object serves as a table (missing entries are 0); undefined and null do not.
+    TValue t = c.Arg(3 + i);
+    auto* arr = dynamic_cast<TArray*>(t.AsObject());
     for (uint32_t v = 0; v < 256; ++v) {
       if (arr) {
         TValue e = v < arr->FElems.size() ? arr->FElems[v] : TValue();
         table[i][v] = ToUint32(vm.ToNum(e, c.FVersion));
+      } else if (t.IsObject()) {
+        table[i][v] = ToUint32(vm.ToNum(vm.GetMemberKey(t, TValue(static_cast<double>(v)), c.FVersion), c.FVersion));
       } else {
         table[i][v] = v << sh;
       }
@@ -336,7 +340,7 @@ TValue PaletteMap(TCallInfo& c) {
       uint32_t out = table[0][s >> 16 & 0xFF] + table[1][s >> 8 & 0xFF] + table[2][s & 0xFF] + table[3][s >> 24];
       dp.Set32(a.FDx + x, a.FDy + y, out);
     }
-  return TValue(0);
+  return TValue(kStatusArgs);  // as merge: the player answers this after mapping too
 }
 
 TValue Threshold(TCallInfo& c) {
