@@ -287,11 +287,13 @@ TValue CopyChannel(TCallInfo& c) {
 }
 
 TValue Merge(TCallInfo& c) {
-  TBitmapDataObject* b = Live(c, 7);
+  TBitmapDataObject* b = Live(c, 6);
   if (!b) return TValue(kStatusArgs);
   TCopyArea a;
   if (int s = CopyArgs(c, b, a)) return TValue(s);
-  uint32_t mul[4] = {ColorArg(c, 6), ColorArg(c, 3), ColorArg(c, 4), ColorArg(c, 5)};  // a r g b
+  // a r g b; a missing alpha multiplier takes the source's alpha whole
+  auto mulArg = [&](int i) { return static_cast<uint32_t>(std::clamp(IntArg(c, i), 0, 256)); };
+  uint32_t mul[4] = {c.FArgc > 6 ? mulArg(6) : 256, mulArg(3), mulArg(4), mulArg(5)};
   TSourceView sv(a.FSrc, b);
   TBitmapPixels& dp = b->FPixels;
   for (int y = 0; y < a.FH; ++y)
@@ -299,7 +301,7 @@ TValue Merge(TCallInfo& c) {
       uint32_t s = sv.FPix->Get32(a.FSx + x, a.FSy + y), d = dp.Get32(a.FDx + x, a.FDy + y), out = 0;
       for (int i = 0; i < 4; ++i) {
         int sh = 24 - 8 * i;
-        uint32_t m = std::min<uint32_t>(mul[i], 256);
+        uint32_t m = mul[i];
         uint32_t v = ((s >> sh & 0xFF) * m + (d >> sh & 0xFF) * (256 - m)) / 256;
         out |= (v & 0xFF) << sh;
       }
