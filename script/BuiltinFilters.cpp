@@ -6,6 +6,7 @@
 #include "script/NativeData.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -270,6 +271,150 @@ TValue FilterClone(TCallInfo& c) {
   return TValue(out);
 }
 
+// --- FILTER records for the runtime's renderer
+
+class TRecord {
+public:
+  std::vector<uint8_t> FBytes;
+  void U8(uint32_t v) { FBytes.push_back(static_cast<uint8_t>(v)); }
+  void Fixed(double v) { U32(static_cast<uint32_t>(Sat(v * 65536.0))); }
+  void Fixed8(double v) {
+    uint32_t u = static_cast<uint32_t>(Sat(v * 256.0));
+    U8(u & 0xFF), U8(u >> 8 & 0xFF);
+  }
+  void Float(double v) {
+    float f = static_cast<float>(v);
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    U32(u);
+  }
+  void Rgba(uint32_t rgb, double alpha) {
+    U8(rgb >> 16 & 0xFF), U8(rgb >> 8 & 0xFF), U8(rgb & 0xFF);
+    U8(static_cast<uint32_t>(std::clamp(alpha, 0.0, 1.0) * 255 + 0.5));
+  }
+
+private:
+  void U32(uint32_t u) { U8(u & 0xFF), U8(u >> 8 & 0xFF), U8(u >> 16 & 0xFF), U8(u >> 24); }
+  static int32_t Sat(double v) {
+    if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
+    return v >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(v);
+  }
+};
+
+double F(const TFilterObject& o, size_t i) { return o.FFields[i].IsNumber() ? o.FFields[i].FNum : 0; }
+bool B(const TFilterObject& o, size_t i) { return o.FFields[i].IsBoolean() && o.FFields[i].FBool; }
+std::vector<double> Numbers(const TFilterObject& o, size_t i) {
+  std::vector<double> out;
+  if (auto* a = dynamic_cast<TArray*>(o.FFields[i].AsObject()))
+    for (const TValue& e : a->FElems) out.push_back(e.IsNumber() ? e.FNum : 0);
+  return out;
+}
+constexpr double kRadians = 3.14159265358979323846 / 180;
+
+// The record of a filter as SWF 8 lays it out; false for the displacement map, which
+// has none.
+bool EncodeFilter(TVm& vm, const TFilterObject& o, TClipFilter& out) {
+  TRecord r;
+  std::string_view cls = Specs()[o.FKind].FClass;
+  auto passes = [&](size_t i) { return static_cast<uint32_t>(F(o, i)) & 0x1F; };
+  auto bevelKind = [&](size_t i, bool& inner, bool& onTop) {
+    std::string t = vm.ToUtf8(o.FFields[i], 8);
+    inner = t == "inner";
+    onTop = t == "full";
+  };
+  if (cls == "DropShadowFilter") {
+    out.FType = 0;
+    r.Rgba(uint32_t(F(o, 2)), F(o, 3));
+    r.Fixed(F(o, 4)), r.Fixed(F(o, 5)), r.Fixed(F(o, 1) * kRadians), r.Fixed(F(o, 0)), r.Fixed8(F(o, 6));
+    r.U8((B(o, 8) ? 0x80 : 0) | (B(o, 9) ? 0x40 : 0) | (B(o, 10) ? 0 : 0x20) | passes(7));
+  } else if (cls == "BlurFilter") {
+    out.FType = 1;
+    r.Fixed(F(o, 0)), r.Fixed(F(o, 1));
+    r.U8(passes(2) << 3);
+  } else if (cls == "GlowFilter") {
+    out.FType = 2;
+    r.Rgba(uint32_t(F(o, 0)), F(o, 1));
+    r.Fixed(F(o, 2)), r.Fixed(F(o, 3)), r.Fixed8(F(o, 4));
+    r.U8((B(o, 6) ? 0x80 : 0) | (B(o, 7) ? 0x40 : 0) | 0x20 | passes(5));
+  } else if (cls == "BevelFilter") {
+    out.FType = 3;
+    bool inner, onTop;
+    bevelKind(10, inner, onTop);
+    r.Rgba(uint32_t(F(o, 4)), F(o, 5));
+    r.Rgba(uint32_t(F(o, 2)), F(o, 3));
+    r.Fixed(F(o, 6)), r.Fixed(F(o, 7)), r.Fixed(F(o, 1) * kRadians), r.Fixed(F(o, 0)), r.Fixed8(F(o, 8));
+    r.U8((inner ? 0x80 : 0) | (B(o, 11) ? 0x40 : 0) | 0x20 | (onTop ? 0x10 : 0) | (passes(9) & 0x0F));
+  } else if (cls == "GradientGlowFilter" || cls == "GradientBevelFilter") {
+    out.FType = cls == "GradientGlowFilter" ? 4 : 7;
+    std::vector<double> colors = Numbers(o, 2), alphas = Numbers(o, 3), ratios = Numbers(o, 4);
+    size_t n = std::min({colors.size(), alphas.size(), ratios.size(), size_t(15)});
+    bool inner, onTop;
+    bevelKind(9, inner, onTop);
+    r.U8(static_cast<uint32_t>(n));
+    for (size_t i = 0; i < n; ++i) r.Rgba(uint32_t(colors[i]), alphas[i]);
+    for (size_t i = 0; i < n; ++i) r.U8(static_cast<uint32_t>(std::clamp(ratios[i], 0.0, 255.0)));
+    r.Fixed(F(o, 5)), r.Fixed(F(o, 6)), r.Fixed(F(o, 1) * kRadians), r.Fixed(F(o, 0)), r.Fixed8(F(o, 7));
+    r.U8((inner ? 0x80 : 0) | (B(o, 10) ? 0x40 : 0) | 0x20 | (onTop ? 0x10 : 0) | (passes(8) & 0x0F));
+  } else if (cls == "ConvolutionFilter") {
+    out.FType = 5;
+    std::vector<double> m = Numbers(o, 2);
+    uint32_t mx = uint32_t(F(o, 0)), my = uint32_t(F(o, 1));
+    m.resize(size_t(mx) * my, 0);
+    r.U8(mx), r.U8(my), r.Float(F(o, 3)), r.Float(F(o, 4));
+    for (double v : m) r.Float(v);
+    r.Rgba(uint32_t(F(o, 7)), F(o, 8));
+    r.U8((B(o, 6) ? 0x02 : 0) | (B(o, 5) ? 0x01 : 0));
+  } else if (cls == "ColorMatrixFilter") {
+    out.FType = 6;
+    std::vector<double> m = Numbers(o, 0);
+    m.resize(20, 0);
+    for (double v : m) r.Float(v);
+  } else {
+    return false;
+  }
+  out.FParams = std::move(r.FBytes);
+  return true;
+}
+
+TValue CloneOf(TVm& vm, TObject* self, const TFilterObject& o) {
+  TObject* out = vm.NewObject(self->FProto);
+  if (TProp* p = self->FindOwn(vm.A.ctor2, false)) out->AddProp(vm.A.ctor2, p->FValue, pfDontEnum);
+  auto* copy = vm.FHeap.New<TFilterObject>(nullptr, o.FKind);
+  AttachNativeData(vm, out, copy);
+  for (const TValue& v : o.FFields) copy->FFields.push_back(CopyOut(vm, v));
+  return TValue(out);
+}
+
+// MovieClip.filters: copies in and out, as the player hands them.
+TValue ClipFiltersGet(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  TArray* out = vm.NewArray();
+  TObject* self = c.ThisObject();
+  if (auto* held = self ? dynamic_cast<TArray*>(NativeSlot(vm, self)) : nullptr)
+    for (const TValue& f : held->FElems)
+      if (auto* o = NativeDataOf<TFilterObject>(vm, f)) out->FElems.push_back(CloneOf(vm, f.AsObject(), *o));
+  return TValue(static_cast<TObject*>(out));
+}
+TValue ClipFiltersSet(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  TObject* self = c.ThisObject();
+  IScriptClip* clip = vm.ClipOf(c.FThis);
+  if (!self || !clip) return TValue();
+  TArray* held = vm.NewArray();
+  std::vector<TClipFilter> records;
+  if (auto* in = dynamic_cast<TArray*>(c.Arg(0).AsObject()))
+    for (const TValue& f : in->FElems) {
+      auto* o = NativeDataOf<TFilterObject>(vm, f);
+      if (!o) continue;
+      held->FElems.push_back(CloneOf(vm, f.AsObject(), *o));
+      TClipFilter rec;
+      if (EncodeFilter(vm, *o, rec)) records.push_back(std::move(rec));
+    }
+  AttachNativeData(vm, self, held);
+  clip->SetFilters(records);
+  return TValue();
+}
+
 }  // namespace
 
 void InstallFilterBuiltins(TVm& vm) {
@@ -305,6 +450,8 @@ void InstallFilterBuiltins(TVm& vm) {
     }
     vm.DefineNative(proto, "clone", FilterClone);
   }
+  if (vm.FClipProto)
+    DefineAccessor(vm, vm.FClipProto, "filters", ClipFiltersGet, ClipFiltersSet, pfDontEnum | pfDontDelete | pfOnlySwf8Up);
 }
 
 }  // namespace script

@@ -699,4 +699,11 @@ bool TMovieClipAdapter::Bounds(IScriptClip* target, TClipRect& out) {
   return true;
 }
 
+void TMovieClipAdapter::SetFilters(const std::vector<TClipFilter>& filters) {
+  TDisplayObject* o = Props();
+  if (!o) return;
+  o->filters.clear();
+  for (const TClipFilter& f : filters) o->filters.push_back({f.FType, f.FParams});
+}
+
 }  // namespace script

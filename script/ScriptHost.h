@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace script {
 
@@ -33,6 +34,12 @@ bool IsTextProp(TClipProp p);
 struct TClipColor {
   double FMul[4] = {1, 1, 1, 1};
   double FAdd[4] = {0, 0, 0, 0};
+};
+
+// A filter as a FILTER record of SWF 8 encodes it: the filter id and the bytes after it.
+struct TClipFilter {
+  uint8_t FType = 0;
+  std::vector<uint8_t> FParams;
 };
 
 // A rectangle in pixels, as getBounds reports it.
@@ -99,6 +106,8 @@ public:
   virtual int SwfVersion() { return -1; }
   // What the clip draws in the space of `target` (null: its own); false when nothing.
   virtual bool Bounds(IScriptClip*, TClipRect&) { return false; }
+  // The filters scripts set through `filters`, drawn as a placement's filter list.
+  virtual void SetFilters(const std::vector<TClipFilter>&) {}
 };
 
 // LoadData: an XML or LoadVars object's load/sendAndLoad. target is then the request's

@@ -263,3 +263,27 @@ TEST(FilterBuiltins, SecondConstructionKeepsFields) {
   EXPECT_EQ(r.Num(r.Get(self, "blurX")), 10);
   EXPECT_EQ(r.Num(r.Get(self, "quality")), 4);
 }
+
+TEST(FilterBuiltins, ClipFiltersReachTheRuntimeAsRecords) {
+  TBitmapRig r;
+  TFakeClip& ball = r.FStage.FRoot.Add("ball");
+  TValue clip(static_cast<TObject*>(r.vm.ClipObject(&ball)));
+  TArray* list = r.vm.NewArray();
+  list->FElems = {r.New("flash.filters.BlurFilter", {TValue(8), TValue(2.5), TValue(3)}),
+                  r.New("flash.filters.DisplacementMapFilter"), r.New("flash.filters.ColorMatrixFilter")};
+  r.Set(clip, "filters", TValue(static_cast<TObject*>(list)));
+
+  // FILTER records: blur = FIXED blurX, FIXED blurY, passes << 3; colour matrix = 20 FLOATs.
+  ASSERT_EQ(ball.FFilters.size(), 2u) << "the displacement map has no record";
+  EXPECT_EQ(ball.FFilters[0].FType, 1);
+  EXPECT_EQ(ball.FFilters[0].FParams, (std::vector<uint8_t>{0, 0, 8, 0, 0, 0x80, 2, 0, 3 << 3}));
+  EXPECT_EQ(ball.FFilters[1].FType, 6);
+  ASSERT_EQ(ball.FFilters[1].FParams.size(), 80u);
+  EXPECT_EQ((std::vector<uint8_t>(ball.FFilters[1].FParams.begin(), ball.FFilters[1].FParams.begin() + 8)),
+            (std::vector<uint8_t>{0, 0, 0x80, 0x3F, 0, 0, 0, 0}));
+
+  TValue got = r.Get(clip, "filters");
+  EXPECT_EQ(r.Num(r.Get(got, "length")), 3);
+  r.Set(r.Get(got, "0"), "blurX", TValue(1));
+  EXPECT_EQ(r.Num(r.Get(r.Get(r.Get(clip, "filters"), "0"), "blurX")), 8) << "the list is handed out as copies";
+}

@@ -97,12 +97,17 @@ public:
     FColor = c;
     Log("color");
   }
+  void SetFilters(const std::vector<TClipFilter>& f) override {
+    FFilters = f;
+    Log("filters");
+  }
 
   std::string FName;
   TFakeClip* FParent;
   std::vector<std::unique_ptr<TFakeClip>> FChildren;
   double FNumbers[static_cast<int>(TClipProp::Count)] = {};
   TClipColor FColor;
+  std::vector<TClipFilter> FFilters;
 
 private:
   void Log(const std::string& what) { FLog->push_back(GetText(TClipProp::Target) + " " + what); }
