@@ -56,6 +56,7 @@ public:
     return FTransparent ? Unmultiply(FData[Index(x, y)]) : FData[Index(x, y)];
   }
   void Set32(int x, int y, uint32_t argb);
+  const uint32_t* Data() const { return FData.data(); }
   // The stored word, for operations that work on it directly.
   uint32_t Raw(int x, int y) const { return FData[Index(x, y)]; }
   void SetRaw(int x, int y, uint32_t stored) { FData[Index(x, y)] = stored; }

@@ -4,12 +4,27 @@
 #include "script/BitmapPixels.h"
 #include "script/Vm.h"
 
+#include <memory>
+
 namespace script {
+
+// The pixels, shared with the runtime while a clip shows them.
+class TBitmapStore final : public IScriptBitmap {
+public:
+  TBitmapPixels FPixels;
+  uint64_t FGeneration = 0;
+  int Width() const override { return FPixels.Width(); }
+  int Height() const override { return FPixels.Height(); }
+  const uint32_t* Pixels() const override { return FPixels.Data(); }
+  uint64_t Generation() const override { return FGeneration; }
+};
 
 class TBitmapDataObject final : public TObject {
 public:
-  explicit TBitmapDataObject(TObject* proto) : TObject(TObjClass::Object, proto) {}
-  TBitmapPixels FPixels;
+  explicit TBitmapDataObject(TObject* proto)
+      : TObject(TObjClass::Object, proto), FStore(std::make_shared<TBitmapStore>()), FPixels(FStore->FPixels) {}
+  std::shared_ptr<TBitmapStore> FStore;
+  TBitmapPixels& FPixels;
   bool FDisposed = false;
   void Trace(TMarker& m) override;
 };

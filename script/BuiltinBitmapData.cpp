@@ -35,6 +35,7 @@ TBitmapDataObject* Live(TCallInfo& c, int minArgs) {
   TBitmapDataObject* b = AsBitmapData(c.FVm, c.FThis);
   if (!b || b->FDisposed || c.FArgc < minArgs) return nullptr;
   c.FVm.Charge(1 + static_cast<uint64_t>(b->FPixels.Width()) * b->FPixels.Height() / 64);
+  ++b->FStore->FGeneration;  // any method may change pixels a clip shows
   return b;
 }
 
@@ -187,6 +188,7 @@ TValue Dispose(TCallInfo& c) {
   if (!b) return TValue(kStatusArgs);
   b->FDisposed = true;
   b->FPixels = TBitmapPixels();
+  ++b->FStore->FGeneration;
   return TValue(0);
 }
 
@@ -561,6 +563,17 @@ TValue Noise(TCallInfo& c) {
   return TValue(0);
 }
 
+// MovieClip.attachBitmap(bitmap, depth, pixelSnapping, smoothing).
+TValue AttachBitmap(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  IScriptClip* clip = vm.ClipOf(c.FThis);
+  TBitmapDataObject* b = AsBitmapData(vm, c.Arg(0));
+  if (!clip || !b || b->FDisposed || c.FArgc < 2) return TValue();
+  bool smoothing = c.FArgc > 3 && vm.ToBool(c.Arg(3), c.FVersion);
+  clip->AttachBitmap(b->FStore, IntArg(c, 1), smoothing);
+  return TValue();
+}
+
 TValue Unsupported(TCallInfo& c) {
   TBitmapDataObject* b = Live(c, 0);
   if (!b) return TValue(kStatusArgs);
@@ -621,6 +634,7 @@ void InstallBitmapDataBuiltins(TVm& vm) {
   vm.DefineNative(proto, "hitTest", HitTest);
   vm.DefineNative(proto, "draw", Draw);
   vm.DefineNative(proto, "noise", Noise);
+  if (vm.FClipProto) vm.DefineNative(vm.FClipProto, "attachBitmap", AttachBitmap, 0, pfDontEnum | pfOnlySwf8Up);
   vm.DefineNative(proto, "perlinNoise", Unsupported);
   vm.DefineNative(proto, "applyFilter", Unsupported);
   vm.DefineNative(proto, "pixelDissolve", Unsupported);

@@ -195,6 +195,7 @@ void TMovieBridge::FrameDone() {
   for (uint32_t key : gone)
     Retire(key);
   FRetired.clear();
+  FShownBitmaps.Refresh();
 }
 
 void TMovieBridge::InstanceRemoved(TTimelineInstance& clip) { Retire(clip.Id()); }

@@ -12,6 +12,7 @@
 #include "movie/MovieEngine.h"
 #include "script/MovieClipAdapter.h"
 #include "script/ScriptEngine.h"
+#include "script/ShownBitmaps.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   TScriptEngine& Scripts() { return *FScripts; }
   movie::TMovieEngine& Engine() { return FEngine; }
   const std::string& MovieUrl() const { return FUrl; }
+  TShownBitmaps& ShownBitmaps() { return FShownBitmaps; }
 
   // The adapter of an instance or of a button object, made on first use.
   TMovieClipAdapter& ClipFor(movie::TTimelineInstance& instance);
@@ -114,6 +116,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   TDrag FDrag;
   std::map<std::string, uint16_t> FExports;
   int FExportFrames = 0;  // frames of the main timeline read for exports
+  TShownBitmaps FShownBitmaps;
   // Declared last: it goes first, while the adapters it points at still exist.
   std::unique_ptr<TScriptEngine> FScripts;
 };

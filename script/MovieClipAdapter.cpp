@@ -706,4 +706,20 @@ void TMovieClipAdapter::SetFilters(const std::vector<TClipFilter>& filters) {
   for (const TClipFilter& f : filters) o->filters.push_back({f.FType, f.FParams});
 }
 
+void TMovieClipAdapter::AttachBitmap(std::shared_ptr<const IScriptBitmap> bitmap, int depth, bool smoothing) {
+  TTimelineInstance* t = Instance();
+  if (!t || !bitmap || !ValidDepth(depth))
+    return;
+  auto shape = FBridge.ShownBitmaps().Show(std::move(bitmap), smoothing);
+  if (!shape)
+    return;
+  const int32_t at = depth + kDynamicDepthBase;
+  if (t->DisplayList().count(at))
+    t->RemoveClip(at);
+  TDisplayObject& o = t->DisplayList()[at];
+  o.depth = at;
+  o.character = std::move(shape);
+  o.scripted = true;
+}
+
 }  // namespace script

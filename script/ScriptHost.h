@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,17 @@ struct TClipColor {
 struct TClipFilter {
   uint8_t FType = 0;
   std::vector<uint8_t> FParams;
+};
+
+// Pixels a script draws into (BitmapData) that the runtime shows: premultiplied
+// 0xAARRGGBB words, row by row. The generation changes whenever the pixels may have.
+class IScriptBitmap {
+public:
+  virtual ~IScriptBitmap() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual const uint32_t* Pixels() const = 0;
+  virtual uint64_t Generation() const = 0;
 };
 
 // A rectangle in pixels, as getBounds reports it.
@@ -108,6 +120,8 @@ public:
   virtual bool Bounds(IScriptClip*, TClipRect&) { return false; }
   // The filters scripts set through `filters`, drawn as a placement's filter list.
   virtual void SetFilters(const std::vector<TClipFilter>&) {}
+  // attachBitmap: the bitmap shown at a script depth of this clip, kept current.
+  virtual void AttachBitmap(std::shared_ptr<const IScriptBitmap>, int /*depth*/, bool /*smoothing*/) {}
 };
 
 // LoadData: an XML or LoadVars object's load/sendAndLoad. target is then the request's
