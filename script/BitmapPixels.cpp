@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace script {
 
@@ -48,7 +49,11 @@ TPixelRect TBitmapPixels::Clip(const TPixelRect& r) const {
 }
 
 void TBitmapPixels::Fill(const TPixelRect& r, uint32_t argb) {
-  TPixelRect c = Clip(r);
+  // A negative size fills back from the given corner, as the player does.
+  TPixelRect n = r;
+  if (n.FW < 0) n.FX = static_cast<int>(std::max<int64_t>(int64_t(n.FX) + n.FW, INT32_MIN)), n.FW = -std::max(n.FW, -INT32_MAX);
+  if (n.FH < 0) n.FY = static_cast<int>(std::max<int64_t>(int64_t(n.FY) + n.FH, INT32_MIN)), n.FH = -std::max(n.FH, -INT32_MAX);
+  TPixelRect c = Clip(n);
   uint32_t v = Premultiply(Fit(argb));
   for (int y = c.FY; y < c.FY + c.FH; ++y) std::fill_n(FData.begin() + Index(c.FX, y), c.FW, v);
 }

@@ -29,6 +29,9 @@ public:
   void Trace(TMarker& m) override;
 };
 
+// The 4 x 5 matrix of a ColorMatrixFilter value; false for anything else.
+bool ColorMatrixOf(TVm& vm, const TValue& filter, double out[20]);
+
 // The bitmap behind a value, or null when it is none.
 TBitmapDataObject* AsBitmapData(TVm& vm, const TValue& v);
 

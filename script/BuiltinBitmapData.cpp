@@ -563,6 +563,31 @@ TValue Noise(TCallInfo& c) {
   return TValue(0);
 }
 
+// applyFilter(source, sourceRect, destPoint, filter): the colour matrix works on straight
+// colours; the other filters are not applied to bitmaps here.
+TValue ApplyFilter(TCallInfo& c) {
+  TBitmapDataObject* b = Live(c, 4);
+  if (!b) return TValue(kStatusArgs);
+  TCopyArea a;
+  if (int s = CopyArgs(c, b, a)) return TValue(s);
+  double m[20];
+  if (!ColorMatrixOf(c.FVm, c.Arg(3), m)) return TValue(0);
+  TSourceView sv(a.FSrc, b);
+  TBitmapPixels& dp = b->FPixels;
+  for (int y = 0; y < a.FH; ++y)
+    for (int x = 0; x < a.FW; ++x) {
+      uint32_t s = sv.FPix->Get32(a.FSx + x, a.FSy + y);
+      double in[4] = {double(s >> 16 & 0xFF), double(s >> 8 & 0xFF), double(s & 0xFF), double(s >> 24)};
+      uint32_t ch[4];
+      for (int i = 0; i < 4; ++i) {
+        double v = m[i * 5] * in[0] + m[i * 5 + 1] * in[1] + m[i * 5 + 2] * in[2] + m[i * 5 + 3] * in[3] + m[i * 5 + 4];
+        ch[i] = v >= 255 ? 255 : v > 0 ? static_cast<uint32_t>(v) : 0;
+      }
+      dp.Set32(a.FDx + x, a.FDy + y, ch[3] << 24 | ch[0] << 16 | ch[1] << 8 | ch[2]);
+    }
+  return TValue(0);
+}
+
 // MovieClip.attachBitmap(bitmap, depth, pixelSnapping, smoothing).
 TValue AttachBitmap(TCallInfo& c) {
   TVm& vm = c.FVm;
@@ -636,7 +661,7 @@ void InstallBitmapDataBuiltins(TVm& vm) {
   vm.DefineNative(proto, "noise", Noise);
   if (vm.FClipProto) vm.DefineNative(vm.FClipProto, "attachBitmap", AttachBitmap, 0, pfDontEnum | pfOnlySwf8Up);
   vm.DefineNative(proto, "perlinNoise", Unsupported);
-  vm.DefineNative(proto, "applyFilter", Unsupported);
+  vm.DefineNative(proto, "applyFilter", ApplyFilter);
   vm.DefineNative(proto, "pixelDissolve", Unsupported);
   vm.DefineNative(proto, "generateFilterRect", Unsupported);
 }

@@ -417,6 +417,15 @@ TValue ClipFiltersSet(TCallInfo& c) {
 
 }  // namespace
 
+bool ColorMatrixOf(TVm& vm, const TValue& filter, double out[20]) {
+  auto* o = NativeDataOf<TFilterObject>(vm, filter);
+  if (!o || std::string_view(Specs()[o->FKind].FClass) != "ColorMatrixFilter") return false;
+  std::vector<double> m = Numbers(*o, 0);
+  m.resize(20, 0);
+  std::copy(m.begin(), m.end(), out);
+  return true;
+}
+
 void InstallFilterBuiltins(TVm& vm) {
   TValue flashV;
   TObject* flash = nullptr;
