@@ -55,6 +55,7 @@ void TVm::InstallBuiltins() {
   InstallColorBuiltins(*this);
   InstallBitmapDataBuiltins(*this);
   InstallFilterBuiltins(*this);
+  InstallTransformBuiltins(*this);
   InstallSharedObjectBuiltins(*this);
 }
 

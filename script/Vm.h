@@ -282,6 +282,7 @@ void InstallGeomBuiltins(TVm& vm);
 void InstallColorBuiltins(TVm& vm);
 void InstallBitmapDataBuiltins(TVm& vm);
 void InstallFilterBuiltins(TVm& vm);
+void InstallTransformBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
 
 // Helpers shared by built-ins.
