@@ -588,6 +588,21 @@ TValue ApplyFilter(TCallInfo& c) {
   return TValue(0);
 }
 
+// BitmapData.loadBitmap(linkageId): a new bitmap holding a library bitmap's pixels.
+TValue LoadBitmap(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  if (c.FArgc < 1) return TValue();
+  int w = 0, h = 0;
+  std::vector<uint32_t> words;
+  if (!vm.FStage.LibraryBitmap(vm.ToUtf8(c.Arg(0), c.FVersion), w, h, words) || w <= 0 || h <= 0 ||
+      words.size() != size_t(w) * size_t(h) || !TPixelCharge::Fits(int64_t(w) * h * 4))
+    return TValue();
+  TBitmapPixels pixels(w, h, true, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels.SetRaw(x, y, words[size_t(y) * w + x]);
+  return TValue(NewBitmap(vm, std::move(pixels)));
+}
+
 // MovieClip.attachBitmap(bitmap, depth, pixelSnapping, smoothing).
 TValue AttachBitmap(TCallInfo& c) {
   TVm& vm = c.FVm;
@@ -631,6 +646,7 @@ void InstallBitmapDataBuiltins(TVm& vm) {
   ctor->AddProp(vm.A.prototype, TValue(proto), pfDontEnum | pfDontDelete);
   proto->AddProp(vm.A.constructor, TValue(ctor), pfDontEnum);
   vm.DefineValue(display, "BitmapData", TValue(ctor));
+  vm.DefineNative(ctor, "loadBitmap", LoadBitmap);
   static const char* const kChannels[] = {"RED_CHANNEL", "GREEN_CHANNEL", "BLUE_CHANNEL", "ALPHA_CHANNEL"};
   for (int i = 0; i < 4; ++i) ctor->AddProp(vm.Str(kChannels[i]), TValue(1 << i));
 

@@ -87,6 +87,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   double StageHeight() override;
   bool ExternalAvailable() override { return static_cast<bool>(FExternalCall); }
   std::string CallExternal(std::string_view requestXml) override;
+  bool LibraryBitmap(std::string_view linkage, int& width, int& height, std::vector<uint32_t>& pixels) override;
 
   void Retire(uint32_t key);
   void FollowDrag();

@@ -167,6 +167,13 @@ public:
   // answered with the return value's XML ("" when nothing came back).
   virtual bool ExternalAvailable() = 0;
   virtual std::string CallExternal(std::string_view requestXml) = 0;
+
+  // BitmapData.loadBitmap: the pixels of the library bitmap exported under `linkage`,
+  // premultiplied 0xAARRGGBB words row by row; false when there is none.
+  virtual bool LibraryBitmap(std::string_view /*linkage*/, int& /*width*/, int& /*height*/,
+                             std::vector<uint32_t>& /*pixels*/) {
+    return false;
+  }
 };
 
 }  // namespace script

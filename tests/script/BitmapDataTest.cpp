@@ -287,3 +287,15 @@ TEST(FilterBuiltins, ClipFiltersReachTheRuntimeAsRecords) {
   r.Set(r.Get(got, "0"), "blurX", TValue(1));
   EXPECT_EQ(r.Num(r.Get(r.Get(r.Get(clip, "filters"), "0"), "blurX")), 8) << "the list is handed out as copies";
 }
+
+TEST(BitmapDataBuiltins, LoadBitmapCopiesALibraryBitmap) {
+  TBitmapRig r;
+  TValue b = r.Call(r.Global("flash.display.BitmapData"), "loadBitmap", {r.S("pic")});
+  ASSERT_TRUE(b.IsObject());
+  EXPECT_EQ(r.Num(r.Get(b, "width")), 2);
+  EXPECT_EQ(r.Num(r.Get(b, "height")), 2);
+  EXPECT_EQ(r.Pixel32(b, 0, 0), 0xFF102030u);
+  // Library pixels are premultiplied: 0x40 at alpha 128 reads 127.5, a half rounded down.
+  EXPECT_EQ(r.Pixel32(b, 1, 0), 0x807F4020u);
+  EXPECT_TRUE(r.Call(r.Global("flash.display.BitmapData"), "loadBitmap", {r.S("none")}).IsUndefined());
+}

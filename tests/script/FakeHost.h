@@ -145,6 +145,17 @@ public:
     FCalls.push_back("external " + std::string(xml));
     return FExternalReply;
   }
+  // One library bitmap, exported as FLibraryName.
+  bool LibraryBitmap(std::string_view linkage, int& w, int& h, std::vector<uint32_t>& pixels) override {
+    if (linkage != FLibraryName) return false;
+    w = FLibraryWidth;
+    h = FLibraryWidth ? int(FLibraryPixels.size()) / FLibraryWidth : 0;
+    pixels = FLibraryPixels;
+    return true;
+  }
+  std::string FLibraryName = "pic";
+  int FLibraryWidth = 2;
+  std::vector<uint32_t> FLibraryPixels{0xFF102030, 0x80402010, 0x00000000, 0xFFFFFFFF};
 
   TFakeClip FRoot;
   double FTime = 0;
