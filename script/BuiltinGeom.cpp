@@ -1,6 +1,7 @@
 // flash.geom of SWF 8: Point, Rectangle, Matrix and ColorTransform, as plain objects with
 // number properties that scripts read and write directly.
 #include "script/BuiltinSupport.h"
+#include "script/NativeData.h"
 
 #include <cmath>
 #include <string>
@@ -40,9 +41,16 @@ TValue TextValue(TVm& vm, const std::string& s) { return TValue(vm.NewStr(AsciiT
 
 // --- Point
 
+// No arguments make (0, 0); otherwise both fields take what was passed, as passed.
 TValue PointCtor(TCallInfo& c) {
-  Put(c.FVm, c.FThis, "x", ArgNum(c, 0, 0));
-  Put(c.FVm, c.FThis, "y", ArgNum(c, 1, 0));
+  TVm& vm = c.FVm;
+  if (c.FArgc == 0) {
+    Put(vm, c.FThis, "x", 0);
+    Put(vm, c.FThis, "y", 0);
+  } else if (TObject* o = c.ThisObject()) {
+    vm.SetMember(o, vm.Str("x"), c.Arg(0), 8);
+    vm.SetMember(o, vm.Str("y"), c.Arg(1), 8);
+  }
   return TValue();
 }
 TValue PointLength(TCallInfo& c) { return TValue(std::hypot(Num(c.FVm, c.FThis, "x"), Num(c.FVm, c.FThis, "y"))); }
@@ -91,7 +99,11 @@ TValue PointPolar(TCallInfo& c) {
   return NewOf(c.FVm, "Point", {len * std::cos(a), len * std::sin(a)});
 }
 
-// --- Rectangle
+// --- Rectangle: the four fields keep what was written, as written; edges and
+// comparisons work on their numbers. Comparisons with NaN answer undefined, and a chain
+// of tests answers its first result that is not true.
+
+const char* const kRectFields[4] = {"x", "y", "width", "height"};
 
 struct TRect {
   double x, y, w, h;
@@ -106,87 +118,148 @@ void PutRect(TVm& vm, const TValue& o, const TRect& r) {
   Put(vm, o, "width", r.w);
   Put(vm, o, "height", r.h);
 }
+TValue Raw(TVm& vm, const TValue& o, const char* name) { return vm.GetMember(o, vm.Str(name), 8); }
+void PutRaw(TVm& vm, const TValue& o, const char* name, const TValue& v) {
+  if (TObject* obj = o.AsObject()) vm.SetMember(obj, vm.Str(name), v, 8);
+}
+TValue GeomCtor(TVm& vm, const char* cls) {
+  TValue flash = vm.GetMember(TValue(vm.FGlobal), vm.Str("flash"), 8);
+  return vm.GetMember(vm.GetMember(flash, vm.Str("geom"), 8), vm.Str(cls), 8);
+}
+TValue NewRaw(TVm& vm, const char* cls, std::initializer_list<TValue> fields) {
+  std::vector<TValue> args(fields.begin(), fields.end());
+  return vm.Construct(GeomCtor(vm, cls).AsObject(), args.data(), static_cast<int>(args.size()), 8);
+}
+// A point holding the values as they are (the Point constructor would make numbers).
+TValue RawPoint(TVm& vm, const TValue& x, const TValue& y) {
+  TValue p = NewRaw(vm, "Point", {});
+  PutRaw(vm, p, "x", x);
+  PutRaw(vm, p, "y", y);
+  return p;
+}
 TValue NewRect(TVm& vm, const TRect& r) { return NewOf(vm, "Rectangle", {r.x, r.y, r.w, r.h}); }
 
+// Tri-state tests: true, false, or undefined when either side is NaN.
+TValue Test(double a, double b, bool (*op)(double, double)) {
+  if (std::isnan(a) || std::isnan(b)) return TValue();
+  return TValue(op(a, b));
+}
+bool OpLt(double a, double b) { return a < b; }
+bool OpGe(double a, double b) { return a >= b; }
+bool OpLe(double a, double b) { return a <= b; }
+TValue Chain(std::initializer_list<TValue> tests) {
+  for (const TValue& t : tests)
+    if (!(t.IsBoolean() && t.FBool)) return t;
+  return TValue(true);
+}
+
 TValue RectCtor(TCallInfo& c) {
-  PutRect(c.FVm, c.FThis, {ArgNum(c, 0, 0), ArgNum(c, 1, 0), ArgNum(c, 2, 0), ArgNum(c, 3, 0)});
+  TVm& vm = c.FVm;
+  if (c.FArgc == 0) {
+    PutRect(vm, c.FThis, {0, 0, 0, 0});
+    return TValue();
+  }
+  for (int i = 0; i < 4; ++i) PutRaw(vm, c.FThis, kRectFields[i], c.Arg(i));
   return TValue();
 }
 // Edges: magic 0 left, 1 right, 2 top, 3 bottom.
 TValue RectEdge(TCallInfo& c) {
-  TRect r = RectOf(c.FVm, c.FThis);
+  TVm& vm = c.FVm;
   switch (c.FCallee->FMagic) {
-    case 0: return TValue(r.x);
-    case 1: return TValue(r.x + r.w);
-    case 2: return TValue(r.y);
-    default: return TValue(r.y + r.h);
+    case 0: return Raw(vm, c.FThis, "x");
+    case 1: return TValue(Num(vm, c.FThis, "x") + Num(vm, c.FThis, "width"));
+    case 2: return Raw(vm, c.FThis, "y");
+    default: return TValue(Num(vm, c.FThis, "y") + Num(vm, c.FThis, "height"));
   }
 }
 TValue RectSetEdge(TCallInfo& c) {
   TVm& vm = c.FVm;
   TRect r = RectOf(vm, c.FThis);
-  double v = ArgNum(c, 0, std::nan(""));
+  TValue v = c.Arg(0);
+  double n = vm.ToNum(v, c.FVersion);
   switch (c.FCallee->FMagic) {
-    case 0: r.w += r.x - v; r.x = v; break;
-    case 1: r.w = v - r.x; break;
-    case 2: r.h += r.y - v; r.y = v; break;
-    default: r.h = v - r.y; break;
+    case 0: Put(vm, c.FThis, "width", r.x + r.w - n); PutRaw(vm, c.FThis, "x", v); break;
+    case 1: Put(vm, c.FThis, "width", n - r.x); break;
+    case 2: Put(vm, c.FThis, "height", r.y + r.h - n); PutRaw(vm, c.FThis, "y", v); break;
+    default: Put(vm, c.FThis, "height", n - r.y); break;
   }
-  PutRect(vm, c.FThis, r);
   return TValue();
 }
 // Corners and size as points: magic 0 topLeft, 1 bottomRight, 2 size.
 TValue RectCorner(TCallInfo& c) {
-  TRect r = RectOf(c.FVm, c.FThis);
+  TVm& vm = c.FVm;
+  TRect r = RectOf(vm, c.FThis);
   switch (c.FCallee->FMagic) {
-    case 0: return NewOf(c.FVm, "Point", {r.x, r.y});
-    case 1: return NewOf(c.FVm, "Point", {r.x + r.w, r.y + r.h});
-    default: return NewOf(c.FVm, "Point", {r.w, r.h});
+    case 0: return RawPoint(vm, Raw(vm, c.FThis, "x"), Raw(vm, c.FThis, "y"));
+    case 1: return RawPoint(vm, TValue(r.x + r.w), TValue(r.y + r.h));
+    default: return RawPoint(vm, Raw(vm, c.FThis, "width"), Raw(vm, c.FThis, "height"));
   }
 }
 TValue RectSetCorner(TCallInfo& c) {
   TVm& vm = c.FVm;
   TRect r = RectOf(vm, c.FThis);
-  double px = Num(vm, c.Arg(0), "x"), py = Num(vm, c.Arg(0), "y");
+  TValue px = Raw(vm, c.Arg(0), "x"), py = Raw(vm, c.Arg(0), "y");
+  double nx = vm.ToNum(px, 8), ny = vm.ToNum(py, 8);
   switch (c.FCallee->FMagic) {
-    case 0: r.w += r.x - px; r.h += r.y - py; r.x = px; r.y = py; break;
-    case 1: r.w = px - r.x; r.h = py - r.y; break;
-    default: r.w = px; r.h = py; break;
+    case 0:
+      Put(vm, c.FThis, "width", r.x + r.w - nx);
+      Put(vm, c.FThis, "height", r.y + r.h - ny);
+      PutRaw(vm, c.FThis, "x", px);
+      PutRaw(vm, c.FThis, "y", py);
+      break;
+    case 1:
+      Put(vm, c.FThis, "width", nx - r.x);
+      Put(vm, c.FThis, "height", ny - r.y);
+      break;
+    default:
+      PutRaw(vm, c.FThis, "width", px);
+      PutRaw(vm, c.FThis, "height", py);
+      break;
   }
-  PutRect(vm, c.FThis, r);
   return TValue();
 }
-TValue RectClone(TCallInfo& c) { return NewRect(c.FVm, RectOf(c.FVm, c.FThis)); }
-bool Inside(const TRect& r, double x, double y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
-TValue RectContains(TCallInfo& c) { return TValue(Inside(RectOf(c.FVm, c.FThis), ArgNum(c, 0, 0), ArgNum(c, 1, 0))); }
+TValue RectClone(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  return NewRaw(vm, "Rectangle", {Raw(vm, c.FThis, "x"), Raw(vm, c.FThis, "y"), Raw(vm, c.FThis, "width"),
+                                  Raw(vm, c.FThis, "height")});
+}
+TValue Inside(const TRect& r, double x, double y) {
+  return Chain({Test(x, r.x, OpGe), Test(x, r.x + r.w, OpLt), Test(y, r.y, OpGe), Test(y, r.y + r.h, OpLt)});
+}
+TValue RectContains(TCallInfo& c) {
+  return Inside(RectOf(c.FVm, c.FThis), c.FVm.ToNum(c.Arg(0), 8), c.FVm.ToNum(c.Arg(1), 8));
+}
 TValue RectContainsPoint(TCallInfo& c) {
-  return TValue(Inside(RectOf(c.FVm, c.FThis), Num(c.FVm, c.Arg(0), "x"), Num(c.FVm, c.Arg(0), "y")));
+  return Inside(RectOf(c.FVm, c.FThis), Num(c.FVm, c.Arg(0), "x"), Num(c.FVm, c.Arg(0), "y"));
 }
 TValue RectContainsRect(TCallInfo& c) {
   TRect a = RectOf(c.FVm, c.FThis), b = RectOf(c.FVm, c.Arg(0));
-  return TValue(!b.Empty() && b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h);
+  return Chain({Test(b.x, a.x, OpGe), Test(b.y, a.y, OpGe), Test(b.x + b.w, a.x + a.w, OpLe),
+                Test(b.y + b.h, a.y + a.h, OpLe)});
 }
 TValue RectEquals(TCallInfo& c) {
-  if (!c.Arg(0).IsObject()) return TValue(false);
-  TRect a = RectOf(c.FVm, c.FThis), b = RectOf(c.FVm, c.Arg(0));
-  return TValue(a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h);
+  TVm& vm = c.FVm;
+  TValue ctor = GeomCtor(vm, "Rectangle");
+  if (!ctor.IsObject() || !vm.InstanceOf(c.Arg(0), ctor.AsObject())) return TValue(false);
+  for (const char* f : kRectFields)
+    if (!vm.LooseEquals(Raw(vm, c.FThis, f), Raw(vm, c.Arg(0), f), 8)) return TValue(false);
+  return TValue(true);
 }
 TValue RectInflate(TCallInfo& c) {
   TVm& vm = c.FVm;
   TRect r = RectOf(vm, c.FThis);
-  double dx = c.FCallee->FMagic ? Num(vm, c.Arg(0), "x") : ArgNum(c, 0, 0);
-  double dy = c.FCallee->FMagic ? Num(vm, c.Arg(0), "y") : ArgNum(c, 1, 0);
+  double dx = c.FCallee->FMagic ? Num(vm, c.Arg(0), "x") : vm.ToNum(c.Arg(0), 8);
+  double dy = c.FCallee->FMagic ? Num(vm, c.Arg(0), "y") : vm.ToNum(c.Arg(1), 8);
   PutRect(vm, c.FThis, {r.x - dx, r.y - dy, r.w + 2 * dx, r.h + 2 * dy});
   return TValue();
 }
 TValue RectOffset(TCallInfo& c) {
   TVm& vm = c.FVm;
   TRect r = RectOf(vm, c.FThis);
-  double dx = c.FCallee->FMagic ? Num(vm, c.Arg(0), "x") : ArgNum(c, 0, 0);
-  double dy = c.FCallee->FMagic ? Num(vm, c.Arg(0), "y") : ArgNum(c, 1, 0);
-  r.x += dx;
-  r.y += dy;
-  PutRect(vm, c.FThis, r);
+  double dx = c.FCallee->FMagic ? Num(vm, c.Arg(0), "x") : vm.ToNum(c.Arg(0), 8);
+  double dy = c.FCallee->FMagic ? Num(vm, c.Arg(0), "y") : vm.ToNum(c.Arg(1), 8);
+  Put(vm, c.FThis, "x", r.x + dx);
+  Put(vm, c.FThis, "y", r.y + dy);
   return TValue();
 }
 TRect Intersect(const TRect& a, const TRect& b) {
@@ -197,12 +270,16 @@ TRect Intersect(const TRect& a, const TRect& b) {
 }
 TValue RectIntersection(TCallInfo& c) { return NewRect(c.FVm, Intersect(RectOf(c.FVm, c.FThis), RectOf(c.FVm, c.Arg(0)))); }
 TValue RectIntersects(TCallInfo& c) { return TValue(!Intersect(RectOf(c.FVm, c.FThis), RectOf(c.FVm, c.Arg(0))).Empty()); }
+// Unknown sizes are not empty: NaN goes through into the union.
+double MinNaN(double a, double b) { return std::isnan(a) || std::isnan(b) ? std::nan("") : std::min(a, b); }
+double MaxNaN(double a, double b) { return std::isnan(a) || std::isnan(b) ? std::nan("") : std::max(a, b); }
 TValue RectUnion(TCallInfo& c) {
   TRect a = RectOf(c.FVm, c.FThis), b = RectOf(c.FVm, c.Arg(0));
-  if (a.Empty()) return NewRect(c.FVm, b);
-  if (b.Empty()) return NewRect(c.FVm, a);
-  double l = std::min(a.x, b.x), t = std::min(a.y, b.y);
-  double r = std::max(a.x + a.w, b.x + b.w), bo = std::max(a.y + a.h, b.y + b.h);
+  auto empty = [](const TRect& r) { return r.w <= 0 || r.h <= 0; };
+  if (empty(a)) return NewRect(c.FVm, b);
+  if (empty(b)) return NewRect(c.FVm, a);
+  double l = MinNaN(a.x, b.x), t = MinNaN(a.y, b.y);
+  double r = MaxNaN(a.x + a.w, b.x + b.w), bo = MaxNaN(a.y + a.h, b.y + b.h);
   return NewRect(c.FVm, {l, t, r - l, bo - t});
 }
 TValue RectIsEmpty(TCallInfo& c) { return TValue(RectOf(c.FVm, c.FThis).Empty()); }
@@ -240,14 +317,27 @@ TMat Box(double sx, double sy, double rot, double tx, double ty) {
   return {cs * sx, sn * sy, -sn * sx, cs * sy, tx, ty};
 }
 
+const char* const kMatFields[6] = {"a", "b", "c", "d", "tx", "ty"};
+
+// No arguments make the identity; any argument makes every field what was passed, as it
+// was passed (missing ones undefined).
 TValue MatrixCtor(TCallInfo& c) {
-  PutMat(c.FVm, c.FThis,
-         {ArgNum(c, 0, 1), ArgNum(c, 1, 0), ArgNum(c, 2, 0), ArgNum(c, 3, 1), ArgNum(c, 4, 0), ArgNum(c, 5, 0)});
+  TVm& vm = c.FVm;
+  if (c.FArgc == 0) {
+    PutMat(vm, c.FThis, {1, 0, 0, 1, 0, 0});
+    return TValue();
+  }
+  if (TObject* o = c.ThisObject())
+    for (int i = 0; i < 6; ++i) vm.SetMember(o, vm.Str(kMatFields[i]), c.Arg(i), 8);
   return TValue();
 }
 TValue MatrixClone(TCallInfo& c) {
-  TMat m = MatOf(c.FVm, c.FThis);
-  return NewOf(c.FVm, "Matrix", {m.a, m.b, m.c, m.d, m.tx, m.ty});
+  TVm& vm = c.FVm;
+  TValue fields[6];
+  for (int i = 0; i < 6; ++i) fields[i] = vm.GetMember(c.FThis, vm.Str(kMatFields[i]), 8);
+  TValue flash = vm.GetMember(TValue(vm.FGlobal), vm.Str("flash"), 8);
+  TValue ctor = vm.GetMember(vm.GetMember(flash, vm.Str("geom"), 8), vm.Str("Matrix"), 8);
+  return vm.Construct(ctor.AsObject(), fields, 6, 8);
 }
 TValue MatrixConcat(TCallInfo& c) {
   PutMat(c.FVm, c.FThis, Then(MatOf(c.FVm, c.FThis), MatOf(c.FVm, c.Arg(0))));
@@ -286,7 +376,9 @@ TValue MatrixTranslate(TCallInfo& c) {
   return TValue();
 }
 TValue MatrixCreateBox(TCallInfo& c) {
-  double sx = ArgNum(c, 0, 1), sy = ArgNum(c, 1, 1), rot = ArgNum(c, 2, 0), tx = ArgNum(c, 3, 0), ty = ArgNum(c, 4, 0);
+  // createBox leaves a missing rotation NaN; createGradientBox takes it as 0.
+  double rot = ArgNum(c, 2, c.FCallee->FMagic ? 0 : std::nan(""));
+  double sx = ArgNum(c, 0, 1), sy = ArgNum(c, 1, 1), tx = ArgNum(c, 3, 0), ty = ArgNum(c, 4, 0);
   // A gradient box maps the gradient square (1638.4 twips a side, centred) onto w x h.
   if (c.FCallee->FMagic) PutMat(c.FVm, c.FThis, Box(sx / 1638.4, sy / 1638.4, rot, tx + sx / 2, ty + sy / 2));
   else PutMat(c.FVm, c.FThis, Box(sx, sy, rot, tx, ty));
@@ -308,8 +400,32 @@ TValue MatrixToString(TCallInfo& c) {
 const char* const kCtFields[8] = {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
                                   "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
 
+// The eight numbers live in the object behind accessors, so every write is a number.
+class TColorTransformObject final : public TObject {
+public:
+  explicit TColorTransformObject(TObject* proto) : TObject(TObjClass::Object, proto) {}
+  double FValues[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+};
+
 TValue CtCtor(TCallInfo& c) {
-  for (int i = 0; i < 8; ++i) Put(c.FVm, c.FThis, kCtFields[i], ArgNum(c, i, i < 4 ? 1 : 0));
+  TVm& vm = c.FVm;
+  TObject* self = c.ThisObject();
+  if (!self) return TValue();
+  auto* ct = NativeDataOf<TColorTransformObject>(vm, c.FThis);
+  if (!ct) {
+    ct = vm.FHeap.New<TColorTransformObject>(nullptr);
+    AttachNativeData(vm, self, ct);
+  }
+  for (int i = 0; i < 8; ++i) ct->FValues[i] = ArgNum(c, i, i < 4 ? 1 : 0);
+  return TValue();
+}
+TValue CtGetField(TCallInfo& c) {
+  auto* ct = NativeDataOf<TColorTransformObject>(c.FVm, c.FThis);
+  return ct ? TValue(ct->FValues[c.FCallee->FMagic]) : TValue();
+}
+TValue CtSetField(TCallInfo& c) {
+  if (auto* ct = NativeDataOf<TColorTransformObject>(c.FVm, c.FThis))
+    ct->FValues[c.FCallee->FMagic] = c.FVm.ToNum(c.Arg(0), c.FVersion);
   return TValue();
 }
 TValue CtGetRgb(TCallInfo& c) {
@@ -432,11 +548,20 @@ void InstallGeomBuiltins(TVm& vm) {
   vm.DefineNative(mp, "deltaTransformPoint", MatrixTransformPoint, 1);
   vm.DefineNative(mp, "toString", MatrixToString);
 
+  // The player lists these in for..in, most recently added first.
   TObject* cp;
   Class(vm, geom, "ColorTransform", CtCtor, cp);
-  Accessor(vm, cp, "rgb", CtGetRgb, CtSetRgb, 0);
-  vm.DefineNative(cp, "concat", CtConcat);
-  vm.DefineNative(cp, "toString", CtToString);
+  static const int kCtOrder[8] = {3, 0, 1, 2, 7, 4, 5, 6};
+  for (int i : kCtOrder) {
+    TProp& p = cp->AddProp(vm.Str(kCtFields[i]), TValue(), pfDontDelete);
+    p.FGetter = vm.NewNative(CtGetField, i);
+    p.FSetter = vm.NewNative(CtSetField, i);
+  }
+  TProp& rgb = cp->AddProp(vm.Str("rgb"), TValue(), pfDontDelete);
+  rgb.FGetter = vm.NewNative(CtGetRgb);
+  rgb.FSetter = vm.NewNative(CtSetRgb);
+  vm.DefineNative(cp, "concat", CtConcat, 0, 0);
+  vm.DefineNative(cp, "toString", CtToString, 0, 0);
 }
 
 }  // namespace script

@@ -207,9 +207,24 @@ void TMovieBridge::FrameDone() {
   for (uint32_t key : gone)
     Retire(key);
   FRetired.clear();
+  FShownBitmaps.Refresh();
 }
 
 void TMovieBridge::InstanceRemoved(TTimelineInstance& clip) { Retire(clip.Id()); }
+
+bool TMovieBridge::LibraryBitmap(std::string_view linkage, int& width, int& height, std::vector<uint32_t>& pixels) {
+  const uint16_t id = ExportedId(linkage);
+  if (!id)
+    return false;
+  auto bitmap = FEngine.Movie().Dictionary().FindAs<movie::TBitmapCharacter>(id);
+  if (!bitmap || !bitmap->bitmap)
+    return false;
+  const movie::TBitmap& b = *bitmap->bitmap;
+  width = b.Width();
+  height = b.Height();
+  pixels.assign(b.Pixels(), b.Pixels() + size_t(width) * size_t(height));
+  return true;
+}
 
 bool TMovieBridge::GetVariable(const std::string& path, std::string& value) {
   std::optional<std::string> v = FScripts->GetVariable(path);

@@ -13,6 +13,7 @@
 #include "movie/MovieNetStream.h"
 #include "script/MovieClipAdapter.h"
 #include "script/ScriptEngine.h"
+#include "script/ShownBitmaps.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   TScriptEngine& Scripts() { return *FScripts; }
   movie::TMovieEngine& Engine() { return FEngine; }
   const std::string& MovieUrl() const { return FUrl; }
+  TShownBitmaps& ShownBitmaps() { return FShownBitmaps; }
 
   // The adapter of an instance or of a button object, made on first use.
   TMovieClipAdapter& ClipFor(movie::TTimelineInstance& instance);
@@ -93,6 +95,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   std::shared_ptr<movie::IMovieNetStream> NewNetStream() override {
     return FNetStreams ? FNetStreams->NewStream() : nullptr;
   }
+  bool LibraryBitmap(std::string_view linkage, int& width, int& height, std::vector<uint32_t>& pixels) override;
 
   void Retire(uint32_t key);
   void FollowDrag();
@@ -123,6 +126,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   TDrag FDrag;
   std::map<std::string, uint16_t> FExports;
   int FExportFrames = 0;  // frames of the main timeline read for exports
+  TShownBitmaps FShownBitmaps;
   // Declared last: it goes first, while the adapters it points at still exist.
   std::unique_ptr<TScriptEngine> FScripts;
 };

@@ -713,4 +713,27 @@ bool TMovieClipAdapter::Bounds(IScriptClip* target, TClipRect& out) {
   return true;
 }
 
+void TMovieClipAdapter::SetFilters(const std::vector<TClipFilter>& filters) {
+  TDisplayObject* o = Props();
+  if (!o) return;
+  o->filters.clear();
+  for (const TClipFilter& f : filters) o->filters.push_back({f.FType, f.FParams});
+}
+
+void TMovieClipAdapter::AttachBitmap(std::shared_ptr<const IScriptBitmap> bitmap, int depth, bool smoothing) {
+  TTimelineInstance* t = Instance();
+  if (!t || !bitmap || !ValidDepth(depth))
+    return;
+  auto shape = FBridge.ShownBitmaps().Show(std::move(bitmap), smoothing);
+  if (!shape)
+    return;
+  const int32_t at = depth + kDynamicDepthBase;
+  if (t->DisplayList().count(at))
+    t->RemoveClip(at);
+  TDisplayObject& o = t->DisplayList()[at];
+  o.depth = at;
+  o.character = std::move(shape);
+  o.scripted = true;
+}
+
 }  // namespace script

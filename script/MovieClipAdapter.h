@@ -75,6 +75,8 @@ class TMovieClipAdapter final : public IScriptClip {
   int SwfVersion() override;
   bool Bounds(IScriptClip* target, TClipRect& out) override;
   IScriptVideo* Video() override { return FVideo.get(); }
+  void SetFilters(const std::vector<TClipFilter>& filters) override;
+  void AttachBitmap(std::shared_ptr<const IScriptBitmap> bitmap, int depth, bool smoothing) override;
 
  private:
   movie::TTimelineInstance* Holder() const;

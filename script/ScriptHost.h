@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace script {
 
@@ -36,6 +37,23 @@ bool IsTextProp(TClipProp p);
 struct TClipColor {
   double FMul[4] = {1, 1, 1, 1};
   double FAdd[4] = {0, 0, 0, 0};
+};
+
+// A filter as a FILTER record of SWF 8 encodes it: the filter id and the bytes after it.
+struct TClipFilter {
+  uint8_t FType = 0;
+  std::vector<uint8_t> FParams;
+};
+
+// Pixels a script draws into (BitmapData) that the runtime shows: premultiplied
+// 0xAARRGGBB words, row by row. The generation changes whenever the pixels may have.
+class IScriptBitmap {
+public:
+  virtual ~IScriptBitmap() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual const uint32_t* Pixels() const = 0;
+  virtual uint64_t Generation() const = 0;
 };
 
 // A rectangle in pixels, as getBounds reports it.
@@ -121,6 +139,10 @@ public:
   virtual bool Bounds(IScriptClip*, TClipRect&) { return false; }
   // A Video object: scripts see it as an object with the Video class's methods.
   virtual IScriptVideo* Video() { return nullptr; }
+  // The filters scripts set through `filters`, drawn as a placement's filter list.
+  virtual void SetFilters(const std::vector<TClipFilter>&) {}
+  // attachBitmap: the bitmap shown at a script depth of this clip, kept current.
+  virtual void AttachBitmap(std::shared_ptr<const IScriptBitmap>, int /*depth*/, bool /*smoothing*/) {}
 };
 
 // LoadData: an XML or LoadVars object's load/sendAndLoad. target is then the request's
@@ -169,6 +191,12 @@ public:
 
   // NetStream: a stream the host plays from a URL; null when the host plays none.
   virtual std::shared_ptr<movie::IMovieNetStream> NewNetStream() { return nullptr; }
+  // BitmapData.loadBitmap: the pixels of the library bitmap exported under `linkage`,
+  // premultiplied 0xAARRGGBB words row by row; false when there is none.
+  virtual bool LibraryBitmap(std::string_view /*linkage*/, int& /*width*/, int& /*height*/,
+                             std::vector<uint32_t>& /*pixels*/) {
+    return false;
+  }
 };
 
 }  // namespace script

@@ -61,6 +61,9 @@ void TVm::InstallBuiltins() {
   InstallLoadVarsBuiltins(*this);
   InstallGeomBuiltins(*this);
   InstallColorBuiltins(*this);
+  InstallBitmapDataBuiltins(*this);
+  InstallFilterBuiltins(*this);
+  InstallTransformBuiltins(*this);
   InstallSharedObjectBuiltins(*this);
   InstallNetStreamBuiltins(*this);
   InstallNativeTable(*this);
@@ -973,6 +976,7 @@ TValue TVm::Construct(TObject* ctor, const TValue* args, int argc, int version) 
     TGcInhibit hold(*this);
     TCallInfo ci{*this, TValue(obj), args, argc, version, f, true};
     TValue r = f->FNative(ci);
+    if (ci.FNoInstance && !r.IsObject()) return TValue();
     return r.IsObject() ? r : TValue(obj);
   }
   CallRooted(TValue(ctor), TValue(obj), args, argc, version, protoV.AsObject());

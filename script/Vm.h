@@ -36,6 +36,7 @@ struct TCallInfo {
   int FVersion;
   TFunction* FCallee;
   bool FConstruct;
+  bool FNoInstance = false;  // a native constructor refused: `new` answers undefined
   TValue Arg(int i) const { return i < FArgc ? FArgs[i] : TValue(); }
   TObject* ThisObject() const { return FThis.AsObject(); }
 };
@@ -309,6 +310,9 @@ void InstallXmlBuiltins(TVm& vm);
 void InstallLoadVarsBuiltins(TVm& vm);
 void InstallGeomBuiltins(TVm& vm);
 void InstallColorBuiltins(TVm& vm);
+void InstallBitmapDataBuiltins(TVm& vm);
+void InstallFilterBuiltins(TVm& vm);
+void InstallTransformBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
 void InstallNetStreamBuiltins(TVm& vm);
 void InstallNativeTable(TVm& vm);

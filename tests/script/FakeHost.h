@@ -97,12 +97,17 @@ public:
     FColor = c;
     Log("color");
   }
+  void SetFilters(const std::vector<TClipFilter>& f) override {
+    FFilters = f;
+    Log("filters");
+  }
 
   std::string FName;
   TFakeClip* FParent;
   std::vector<std::unique_ptr<TFakeClip>> FChildren;
   double FNumbers[static_cast<int>(TClipProp::Count)] = {};
   TClipColor FColor;
+  std::vector<TClipFilter> FFilters;
 
 private:
   void Log(const std::string& what) { FLog->push_back(GetText(TClipProp::Target) + " " + what); }
@@ -140,6 +145,17 @@ public:
     FCalls.push_back("external " + std::string(xml));
     return FExternalReply;
   }
+  // One library bitmap, exported as FLibraryName.
+  bool LibraryBitmap(std::string_view linkage, int& w, int& h, std::vector<uint32_t>& pixels) override {
+    if (linkage != FLibraryName) return false;
+    w = FLibraryWidth;
+    h = FLibraryWidth ? int(FLibraryPixels.size()) / FLibraryWidth : 0;
+    pixels = FLibraryPixels;
+    return true;
+  }
+  std::string FLibraryName = "pic";
+  int FLibraryWidth = 2;
+  std::vector<uint32_t> FLibraryPixels{0xFF102030, 0x80402010, 0x00000000, 0xFFFFFFFF};
 
   TFakeClip FRoot;
   double FTime = 0;

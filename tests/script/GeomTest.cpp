@@ -170,3 +170,27 @@ TEST(GeomBuiltins, ColorTransformMembers) {
                               "greenOffset", "blueOffset", "alphaOffset"}),
              {0.5 * 2, 2 * 0.25, 1 * 3, 0.5 * 1, 10 + 0.5 * 1, 20 + 2 * 2, 30 + 1 * 3, 40 + 0.5 * 4}, "concat");
 }
+
+TEST(GeomBuiltins, TransformReadsAndWritesItsClip) {
+  TGeomRig r;
+  TFakeClip& ball = r.FStage.FRoot.Add("ball");
+  ball.SetNumber(TClipProp::X, 10);
+  ball.SetNumber(TClipProp::Y, 20);
+  ball.SetNumber(TClipProp::XScale, 200);
+  ball.SetNumber(TClipProp::Rotation, 90);
+  TValue clip(static_cast<TObject*>(r.vm.ClipObject(&ball)));
+  TValue t = r.Get(clip, "transform");
+  ExpectNear(r.Mat(r.Get(t, "matrix")), {0, 2, -1, 0, 10, 20}, "matrix from position, scale and rotation");
+
+  r.Set(t, "matrix", r.M(3, 0, 0, -2, 5, 6));
+  EXPECT_NEAR(ball.GetNumber(TClipProp::XScale), 300, 1e-9);
+  EXPECT_NEAR(ball.GetNumber(TClipProp::YScale), -200, 1e-9) << "a mirrored matrix keeps its sign in y";
+  EXPECT_NEAR(ball.GetNumber(TClipProp::Rotation), 0, 1e-9);
+  EXPECT_NEAR(ball.GetNumber(TClipProp::X), 5, 1e-9);
+
+  r.Set(t, "colorTransform",
+        r.New("flash.geom.ColorTransform", {TValue(0.5), TValue(1), TValue(1), TValue(1), TValue(10), TValue(0), TValue(0), TValue(0)}));
+  EXPECT_EQ(ball.FColor.FMul[0], 0.5);
+  EXPECT_EQ(ball.FColor.FAdd[0], 10);
+  EXPECT_EQ(r.Text(r.Get(r.Get(t, "colorTransform"), "redOffset")), "10");
+}
