@@ -190,6 +190,8 @@ TValue LoadInto(TCallInfo& c) {
 TValue BytesLoaded(TCallInfo& c) {
   IScriptClip* clip = Self(c);
   if (!clip) return TValue();
+  double loaded = 0, total = 0;
+  if (clip->ByteCounts(loaded, total)) return TValue(c.FCallee->FMagic == 0 ? loaded : total);
   // Without byte counts from the runtime, frames stand in for bytes.
   return TValue(clip->GetNumber(c.FCallee->FMagic == 0 ? TClipProp::FramesLoaded : TClipProp::TotalFrames));
 }
@@ -231,6 +233,10 @@ void InstallClipBuiltins(TVm& vm) {
   vm.DefineNative(p, "unloadMovie", LoadInto, 2);
   vm.DefineNative(p, "getBytesLoaded", BytesLoaded, 0);
   vm.DefineNative(p, "getBytesTotal", BytesLoaded, 1);
+  // Defaults every clip (and button) answers until a script sets its own.
+  vm.DefineValue(p, "useHandCursor", TValue(true));
+  vm.DefineValue(p, "enabled", TValue(true));
+  vm.DefineValue(p, "_lockroot", TValue(false));
 }
 
 }  // namespace script

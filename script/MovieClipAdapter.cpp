@@ -206,6 +206,8 @@ double TMovieClipAdapter::GetNumber(TClipProp p) {
       return (p == TClipProp::Width ? r.Width() : r.Height()) / kTwips;
     }
     case TClipProp::CurrentFrame:
+      if (t && o && o->character == engine.Context().emptySprite)
+        return 0;  // createEmptyMovieClip's clip has no frame to be on
       return t ? t->CurrentFrame() + 1 : 1;
     case TClipProp::TotalFrames:
       if (!t)
@@ -664,6 +666,20 @@ IScriptClip* TMovieClipAdapter::InstanceAtDepth(int depth) {
   if (o.sprite || (o.button && t->Movie().Version() >= 6))
     return AdapterOf(*t, o);
   return this;
+}
+
+bool TMovieClipAdapter::ByteCounts(double& loaded, double& total) {
+  TTimelineInstance* t = FButton ? Holder() : Instance();
+  if (!t)
+    return false;
+  TDisplayObject* o = t->Parent() ? t->Object() : nullptr;
+  if (o && o->character == FBridge.Engine().Context().emptySprite) {
+    loaded = total = 0;  // a clip made by script holds no bytes of the movie
+    return true;
+  }
+  loaded = double(t->Movie().BytesLoaded());
+  total = double(t->Movie().BytesTotal());
+  return true;
 }
 
 int TMovieClipAdapter::SwfVersion() {

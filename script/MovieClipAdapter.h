@@ -71,6 +71,7 @@ class TMovieClipAdapter final : public IScriptClip {
   bool IsButton() override { return FButton != 0; }
   int SwfVersion() override;
   bool Bounds(IScriptClip* target, TClipRect& out) override;
+  bool ByteCounts(double& loaded, double& total) override;
 
  private:
   movie::TTimelineInstance* Holder() const;

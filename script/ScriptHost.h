@@ -99,6 +99,8 @@ public:
   virtual int SwfVersion() { return -1; }
   // What the clip draws in the space of `target` (null: its own); false when nothing.
   virtual bool Bounds(IScriptClip*, TClipRect&) { return false; }
+  // getBytesLoaded / getBytesTotal of the movie the clip came from; false: frames stand in.
+  virtual bool ByteCounts(double&, double&) { return false; }
 };
 
 // LoadData: an XML or LoadVars object's load/sendAndLoad. target is then the request's

@@ -54,6 +54,8 @@ void TVm::InstallBuiltins() {
   InstallGeomBuiltins(*this);
   InstallColorBuiltins(*this);
   InstallSharedObjectBuiltins(*this);
+  InstallSoundBuiltins(*this);
+  InstallPrintJobBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {

@@ -280,6 +280,8 @@ void InstallLoadVarsBuiltins(TVm& vm);
 void InstallGeomBuiltins(TVm& vm);
 void InstallColorBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
+void InstallSoundBuiltins(TVm& vm);
+void InstallPrintJobBuiltins(TVm& vm);
 
 // Helpers shared by built-ins.
 void MakeBroadcaster(TVm& vm, TObject* o);
