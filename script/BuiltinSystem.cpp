@@ -225,6 +225,7 @@ void InstallSystemBuiltins(TVm& vm) {
   DefineGetter(vm, ei, "available", ExternalAvailable);
   vm.DefineNative(ei, "addCallback", AddCallback);
   vm.DefineNative(ei, "call", ExternalCall);
+  InstallExternalXmlBuiltins(vm, ei);
 }
 
 }  // namespace script
