@@ -26,7 +26,8 @@ bool SameName(const std::string& a, const std::string& b, bool caseSensitive) {
 }  // namespace
 
 TTimelineInstance::TTimelineInstance(const TMovieDefinition& movie, const TTimelineDef& timeline,
-                                     TPlayContext& context, TTimelineInstance* parent, int32_t depth, int nesting)
+                                     TPlayContext& context, TTimelineInstance* parent, int32_t depth, int nesting,
+                                     bool byScript)
     : FMovie(movie),
       FTimeline(timeline),
       FContext(context),
@@ -37,6 +38,11 @@ TTimelineInstance::TTimelineInstance(const TMovieDefinition& movie, const TTimel
       FBornTick(context.tick) {
   ++FContext.budget.liveInstances;
   FContext.Register(*this);
+  // Queued before the first frame places children, so a parent hears them first.
+  if (parent && !byScript && FContext.script) {
+    FContext.QueueClipEvent(*this, kClipInitialize);
+    FContext.QueueClipEvent(*this, kClipConstruct);
+  }
   RunFrame(0, true);
 }
 
@@ -94,17 +100,36 @@ void TTimelineInstance::Drop() {
       o.sprite->Drop();
 }
 
+void TTimelineInstance::RunUnload(TDisplayObject& o) {
+  TTimelineInstance* clip = o.sprite.get();
+  if (!clip || clip->FRemoved)
+    return;
+  // Children hear it first, as the original unloads from the leaves up.
+  FChildDepthsScratch.clear();
+  for (auto& [d, child] : clip->FList)
+    if (child.sprite)
+      FChildDepthsScratch.push_back(d);
+  const std::vector<int32_t> depths = FChildDepthsScratch;
+  for (int32_t d : depths) {
+    auto it = clip->FList.find(d);
+    if (it != clip->FList.end() && !clip->FRemoved)
+      clip->RunUnload(it->second);
+  }
+  if (clip->FRemoved)
+    return;
+  for (const TClipAction& a : o.clipActions)
+    if (a.events & kClipUnload)
+      if (const uint8_t* code = FMovie.TagData({0, a.offset, a.length}))
+        FContext.script->RunActions(*clip, {code, a.length, FMovie.Version(), TActionCause::ClipEvent, 0});
+  if (!clip->FRemoved)
+    FContext.script->ClipEvent(*clip, kClipUnload, 0);
+}
+
 void TTimelineInstance::Discard(TDisplayObject& o) {
   if (o.sprite) {
     // Unload runs before the clip goes; it finds the clip still registered.
-    if (FContext.script && !o.sprite->FRemoved) {
-      for (const TClipAction& a : o.clipActions)
-        if (a.events & kClipUnload)
-          if (const uint8_t* code = FMovie.TagData({0, a.offset, a.length}))
-            FContext.script->RunActions(*o.sprite, {code, a.length, FMovie.Version(), TActionCause::ClipEvent, 0});
-      if (!o.sprite->FRemoved)
-        FContext.script->ClipEvent(*o.sprite, kClipUnload, 0);
-    }
+    if (FContext.script)
+      RunUnload(o);
     o.sprite->MarkRemoved();
     FContext.Bury(std::move(o.sprite));
   }
@@ -123,7 +148,7 @@ void TTimelineInstance::RemoveDepth(int32_t depth) {
   Discard(gone);
 }
 
-void TTimelineInstance::StartCharacter(TDisplayObject& o) {
+void TTimelineInstance::StartCharacter(TDisplayObject& o, bool byScript) {
   if (o.sprite) {
     o.sprite->MarkRemoved();
     FContext.Bury(std::move(o.sprite));
@@ -154,7 +179,8 @@ void TTimelineInstance::StartCharacter(TDisplayObject& o) {
   if (!sprite || FNesting + 1 >= TInstanceBudget::kMaxNesting ||
       FContext.budget.liveInstances >= FContext.budget.maxInstances)
     return;
-  o.sprite = std::make_unique<TTimelineInstance>(FMovie, sprite->timeline, FContext, this, o.depth, FNesting + 1);
+  o.sprite =
+      std::make_unique<TTimelineInstance>(FMovie, sprite->timeline, FContext, this, o.depth, FNesting + 1, byScript);
 }
 
 void TTimelineInstance::SetButtonState(TDisplayObject& o, TButtonState state) {
@@ -243,6 +269,7 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
     o.ratio = p.ratio;
     o.hasRatio = p.hasRatio;
     o.placedTick = FContext.tick;
+    o.placeFrame = FCurrent;
     o.name = p.name;
     if (o.name.empty()) {
       o.name = FContext.NewInstanceName();
@@ -261,6 +288,7 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
       o.morphGeometry.reset();
       o.morphRatio = -1;
       o.placedTick = FContext.tick;
+      o.placeFrame = FCurrent;
       StartCharacter(o);
     }
   }
@@ -358,8 +386,11 @@ void TTimelineInstance::QueueFrameActions(int frame, bool landing) {
       if (FContext.FirstInit(sprite))
         FContext.QueueActions(*this, {tag.code, tag.offset + 2, tag.length - 2}, TActionCause::InitClip, sprite);
     }
-  if (!landing)
+  if (!landing) {
+    // A clip placed on a frame a jump passes starts before the frame it lands on.
+    QueuePendingChildren();
     return;
+  }
   for (const TTagRef& tag : FTimeline.frames[frame])
     if (tag.code == stagDoAction)
       FContext.QueueActions(*this, tag, TActionCause::Frame);
@@ -385,47 +416,50 @@ void TTimelineInstance::QueueFirstFrame() {
   if (!FContext.script)
     return;
   if (FParent)
-    FContext.QueueClipEvent(*this, kClipInitialize);
-  QueueFrameActions(FCurrent, true);
-  if (FParent)
     FContext.QueueClipEvent(*this, kClipLoad);
+  QueueFrameActions(FCurrent, true);
 }
 
 void TTimelineInstance::Advance(bool loop) {
   if (FRemoved)
     return;
+  // The original keeps its clips in one list, the newest first, and steps them in that
+  // order: children before their parents, later siblings before earlier ones. All of
+  // them step before any of the code they queued runs.
+  FSubtree.clear();
+  CollectSubtree(FSubtree);
+  std::sort(FSubtree.begin(), FSubtree.end(), std::greater<uint32_t>());
+  for (uint32_t id : FSubtree) {
+    TTimelineInstance* t = FContext.Find(id);
+    if (t && !t->FRemoved && (t == this || t->FBornTick != FContext.tick))
+      t->Step(t == this ? loop : true);
+  }
+  FContext.RunQueue();
+}
+
+void TTimelineInstance::CollectSubtree(std::vector<uint32_t>& out) const {
+  out.push_back(FId);
+  for (const auto& [depth, o] : FList) {
+    if (o.sprite)
+      o.sprite->CollectSubtree(out);
+    if (o.button)
+      for (const auto& [d, bo] : o.button->list)
+        if (bo.sprite)
+          bo.sprite->CollectSubtree(out);
+  }
+}
+
+void TTimelineInstance::Step(bool loop) {
   // The main timeline hears it too: scripts set _root.onEnterFrame.
   if (FContext.script)
     FContext.QueueClipEvent(*this, kClipEnterFrame);
-  if (FPlaying) {
-    if (FCurrent + 1 < TotalFrames()) {
-      RunFrame(FCurrent + 1, true);
-      QueueFrameActions(FCurrent, true);
-    } else if (FTimeline.complete && loop && TotalFrames() > 1) {
-      GotoFrame(0);
-    }
-  }
-  FContext.RunQueue();
-  AdvanceChildren();
-}
-
-void TTimelineInstance::AdvanceChildren() {
-  FChildDepths.clear();
-  for (auto& [depth, o] : FList)
-    if ((o.sprite && o.sprite->FBornTick != FContext.tick) || o.button)
-      FChildDepths.push_back(depth);
-  for (size_t i = 0; i < FChildDepths.size() && !FRemoved; ++i) {
-    auto it = FList.find(FChildDepths[i]);
-    if (it == FList.end())
-      continue;
-    if (it->second.sprite && it->second.sprite->FBornTick != FContext.tick) {
-      it->second.sprite->Advance(true);
-      continue;
-    }
-    if (it->second.button)
-      for (auto& [d, bo] : it->second.button->list)
-        if (bo.sprite && bo.sprite->FBornTick != FContext.tick)
-          bo.sprite->Advance(true);
+  if (!FPlaying)
+    return;
+  if (FCurrent + 1 < TotalFrames()) {
+    RunFrame(FCurrent + 1, true);
+    QueueFrameActions(FCurrent, true);
+  } else if (FTimeline.complete && loop && TotalFrames() > 1) {
+    GotoFrame(0);
   }
 }
 
@@ -459,7 +493,9 @@ void TTimelineInstance::GotoFrame(int frame) {
     if (o.scripted)
       continue;
     auto prev = old.find(depth);
-    if (prev == old.end() || prev->second.character != o.character)
+    // The same object only when the same placement made it: one placed on a later frame
+    // than the jump's target is made anew.
+    if (prev == old.end() || prev->second.character != o.character || prev->second.placeFrame != o.placeFrame)
       continue;
     o.placedTick = prev->second.placedTick;  // the same object: a video keeps counting
     if (prev->second.sprite) {
@@ -504,7 +540,7 @@ TTimelineInstance* TTimelineInstance::CreateEmptyClip(const std::string& name, i
   o.character = FContext.emptySprite;
   o.name = name;
   o.scripted = true;
-  StartCharacter(o);
+  StartCharacter(o, true);
   if (!o.sprite) {
     FList.erase(depth);
     return nullptr;
@@ -548,7 +584,7 @@ TTimelineInstance* TTimelineInstance::DuplicateClip(int32_t fromDepth, const std
   copy.scripted = true;
   RemoveDepth(depth);
   TDisplayObject& o = FList[depth] = std::move(copy);
-  StartCharacter(o);
+  StartCharacter(o, true);
   if (!o.sprite) {
     FList.erase(depth);
     return nullptr;
@@ -567,7 +603,7 @@ TTimelineInstance* TTimelineInstance::AttachClip(uint16_t characterId, const std
   o.character = std::move(character);
   o.name = name;
   o.scripted = true;
-  StartCharacter(o);
+  StartCharacter(o, true);
   if (!o.sprite) {
     FList.erase(depth);
     return nullptr;

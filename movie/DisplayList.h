@@ -42,6 +42,7 @@ struct TDisplayObject {
   uint16_t ratio = 0;
   bool hasRatio = false;  // a video shows the ratio's frame, else frames since placedTick
   uint64_t placedTick = 0;
+  int placeFrame = -1;  // the frame of its timeline that placed it; -1: placed by script
   std::string name;
   bool defaultName = false;  // the player named it (instanceN), not the movie
   uint16_t clipDepth = 0;  // > 0: masks the depths above it up to clipDepth
@@ -91,8 +92,10 @@ class TTimelineInstance {
  public:
   // Shows frame 0 at once; its actions are queued by the parent's frame (or by the
   // engine for the main timeline) through QueueFrameActions.
+  // A clip the timeline places hears initialize and construct before anything else of
+  // its frame runs; one a script makes (`byScript`) does not.
   TTimelineInstance(const TMovieDefinition& movie, const TTimelineDef& timeline, TPlayContext& context,
-                    TTimelineInstance* parent = nullptr, int32_t depth = 0, int nesting = 0);
+                    TTimelineInstance* parent = nullptr, int32_t depth = 0, int nesting = 0, bool byScript = false);
   ~TTimelineInstance();
   TTimelineInstance(const TTimelineInstance&) = delete;
   TTimelineInstance& operator=(const TTimelineInstance&) = delete;
@@ -150,12 +153,16 @@ class TTimelineInstance {
   void QueueFrameActions(int frame, bool landing);
   void QueuePendingChildren();
   void Place(const TPlaceObject& p, uint32_t tagOffset);
-  void StartCharacter(TDisplayObject& o);
+  void StartCharacter(TDisplayObject& o, bool byScript = false);
   // Takes an object off the list: its clips leave the stage now, their memory goes
   // when the tick ends (a script of theirs may still be running).
   void Discard(TDisplayObject& o);
   void RemoveDepth(int32_t depth);
-  void AdvanceChildren();
+  // The unload handlers of a sprite object's clip and of the clips below it.
+  void RunUnload(TDisplayObject& o);
+  void CollectSubtree(std::vector<uint32_t>& out) const;
+  // This timeline's own part of a tick: its enter-frame event and its next frame.
+  void Step(bool loop);
   void MarkRemoved();
   void Drop();
 
@@ -172,7 +179,8 @@ class TTimelineInstance {
   bool FActionsPending = true;
   bool FRemoved = false;
   TDisplayList FList;
-  std::vector<int32_t> FChildDepths;  // scratch for AdvanceChildren, kept to avoid allocating
+  std::vector<uint32_t> FSubtree;  // scratch for Advance, kept to avoid allocating
+  std::vector<int32_t> FChildDepthsScratch;
 };
 
 }  // namespace movie

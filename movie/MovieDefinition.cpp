@@ -345,18 +345,26 @@ void TMovieDefinition::TakeTag(uint16_t code, uint32_t offset, uint32_t length, 
     TTimelineParse sp{sprite->timeline, {}, {}, false};
     tSWFStream s;
     s.Assign(FBody.data() + offset + 4, length - 4);
+    bool sawEnd = false;
     while (s.GetDataRest() >= 2) {
       uint16_t tagCode = 0;
       bool big = false;
       tSWFStream tagBody;
       if (!s.GetNextTag(tagCode, big, tagBody))
         break;  // a tag running past the end: keep what was complete
-      if (tagCode == stagEnd)
+      if (tagCode == stagEnd) {
+        sawEnd = true;
         break;
+      }
       const uint32_t at = tagBody.GetSize() ? uint32_t(tagBody.Memory() - FBody.data()) : 0;
       TakeTag(tagCode, at, tagBody.GetSize(), sp, true, decoder);
     }
+    // A sprite without its End, or with tags after its last ShowFrame, plays to its end
+    // and stays there, as one still loading would: the original never loops it.
+    const bool cutShort = !sawEnd || !sp.frame.empty();
     EndTimeline(sp);
+    if (cutShort)
+      sprite->timeline.complete = false;
     FDictionary.Add(std::move(sprite));
   }
 }

@@ -43,7 +43,9 @@ class TPlayContext {
   // Runs a button's condition action for the timeline holding the button.
   void QueueButtonAction(TTimelineInstance& parent, const TTagRef& code);
   // Runs the queue to its end, including what running it adds. Not re-entered: a call
-  // made while the queue runs returns at once.
+  // made while the queue runs returns at once. Whatever waits runs in the original's
+  // order of priority: init actions first, then initialize events, then construct
+  // events, then everything else in the order it was queued.
   void RunQueue();
   // True once per sprite id: DoInitAction runs once per player.
   bool FirstInit(uint16_t spriteId) { return FInitDone.insert(spriteId).second; }
@@ -62,11 +64,13 @@ class TPlayContext {
     int key;
   };
   void RunClipEvent(TTimelineInstance& clip, TClipEvent event, int key);
+  void RunItem(const TItem& item);
+  enum { kInitLevel, kInitializeLevel, kConstructLevel, kNormalLevel, kLevels };
 
   uint32_t FLastId = 0;
   uint32_t FLastInstanceName = 0;
   std::unordered_map<uint32_t, TTimelineInstance*> FInstances;
-  std::vector<TItem> FQueue;
+  std::vector<TItem> FQueue[kLevels];
   bool FRunning = false;
   std::unordered_set<uint16_t> FInitDone;
   std::vector<std::unique_ptr<TTimelineInstance>> FBuried;
