@@ -69,12 +69,16 @@ TValue Attach(TCallInfo& c) {
                                    ToInt32(vm.ToNum(c.Arg(2), c.FVersion)));
   if (!made) return TValue();
   TObject* o = vm.ClipObject(made);
-  // The init object's properties are copied onto the new clip.
+  TObject* ctor = RegisteredClass(vm, vm.ToUtf8(c.Arg(0), c.FVersion));
+  TObject* proto = ctor ? AdoptClass(vm, o, ctor) : nullptr;
+  // The init object's properties are copied onto the new clip, before its class's
+  // constructor runs.
   if (TObject* init = c.Arg(3).AsObject()) {
     std::vector<TStr*> names;
     vm.EnumerateNames(init, c.FVersion, names);
     for (TStr* n : names) vm.SetMember(o, n, vm.GetMember(TValue(init), n, c.FVersion), c.FVersion);
   }
+  if (ctor) vm.Call(TValue(ctor), TValue(o), nullptr, 0, c.FVersion, proto);
   return TValue(o);
 }
 
@@ -199,6 +203,24 @@ TValue BytesLoaded(TCallInfo& c) {
 TValue ClipCtor(TCallInfo& c) { return TValue(); }
 
 }  // namespace
+
+TObject* RegisteredClass(TVm& vm, std::string_view linkage) {
+  TValue table, ctor;
+  if (!vm.TryGet(vm.FGlobal, vm.Str("__registeredClasses__"), 7, table) || !table.IsObject()) return nullptr;
+  TStr* key = vm.FHeap.Intern(std::u16string_view(Utf8ToUtf16(linkage)));
+  if (!vm.TryGet(table.FObj, key, 7, ctor)) return nullptr;
+  TObject* f = ctor.AsObject();
+  return f && f->FClass == TObjClass::Function ? f : nullptr;
+}
+
+TObject* AdoptClass(TVm& vm, TObject* clip, TObject* ctor) {
+  TValue proto;
+  if (!vm.TryGet(ctor, vm.A.prototype, 7, proto) || !proto.IsObject()) return nullptr;
+  vm.SetMember(clip, vm.A.proto, proto, 7);
+  if (TProp* p = clip->FindOwn(vm.A.ctor2, false)) p->FValue = TValue(ctor);
+  else clip->AddProp(vm.A.ctor2, TValue(ctor), pfDontEnum);
+  return proto.FObj;
+}
 
 void InstallClipBuiltins(TVm& vm) {
   vm.FClipProto = vm.NewObject();

@@ -52,6 +52,8 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   TMovieClipAdapter* ResolveClip(std::string_view path);
   // The sprite a movie exports under a linkage name (ExportAssets); 0 for none.
   uint16_t ExportedId(std::string_view name);
+  // The linkage name a sprite is exported under; "" for none.
+  std::string ExportName(uint16_t id);
   // Runs a block of action bytes now for `target` (CallFrame uses it).
   void Run(movie::TTimelineInstance& target, const uint8_t* code, size_t size, int version);
 

@@ -75,6 +75,19 @@ bool TScriptEngine::ClipEvent(IScriptClip& clip, std::string_view handler) {
   return ran;
 }
 
+void TScriptEngine::ClipClass(IScriptClip& clip, std::string_view linkage, bool construct) {
+  Guarded([&] {
+    TVm& vm = *FVm;
+    TObject* ctor = RegisteredClass(vm, linkage);
+    if (!ctor) return;
+    TObject* o = vm.ClipObject(&clip);
+    TObject* proto = AdoptClass(vm, o, ctor);
+    if (!construct) return;
+    vm.Push(TValue(o));
+    vm.CallRooted(TValue(ctor), TValue(o), nullptr, 0, clip.SwfVersion() > 0 ? clip.SwfVersion() : 7, proto);
+  });
+}
+
 void TScriptEngine::Broadcast(std::string_view source, std::string_view event) {
   Guarded([&] {
     TVm& vm = *FVm;

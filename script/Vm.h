@@ -292,5 +292,9 @@ std::u16string JoinArray(TVm& vm, TObject* a, std::u16string_view sep, int versi
 std::string EncodeExternalValue(TVm& vm, const TValue& v, int version, int depth = 0);
 TValue DecodeExternalValue(TVm& vm, std::string_view xml, size_t& pos, int depth = 0);
 std::string EscapeXml(std::string_view s);
+// Object.registerClass: the constructor registered for a linkage name (null for none),
+// and a clip object taking on its prototype (answered, for super calls).
+TObject* RegisteredClass(TVm& vm, std::string_view linkage);
+TObject* AdoptClass(TVm& vm, TObject* clip, TObject* ctor);
 
 }  // namespace script
