@@ -9,21 +9,41 @@ namespace {
 
 IScriptClip* Self(TCallInfo& c) { return c.FVm.ClipOf(c.FThis); }
 
+// A path in a frame argument ("/:5", "../clip:label") names the timeline to move.
+IScriptClip* ResolveFrom(TVm& vm, IScriptClip* clip, std::u16string_view path, int version) {
+  TFrame fr;
+  fr.FVersion = version;
+  fr.FCi = version <= 6;
+  TObject* o = vm.ClipObject(clip);
+  fr.FTarget = fr.FOrigTarget = o;
+  fr.FThis = TValue(o);
+  return vm.ClipOf(TValue(vm.ResolveTarget(fr, path)));
+}
+
 void Goto(TCallInfo& c, bool play) {
   IScriptClip* clip = Self(c);
   if (!clip || c.FArgc < 1) return;
   TValue f = c.Arg(0);
+  // Objects answer by their text: a label or a number written out.
+  if (f.IsObject()) f = TValue(c.FVm.ToStr(f, c.FVersion));
   if (f.IsString()) {
-    double n = StringToNumber(f.FStr->Text(), 5);
+    std::u16string_view text = f.FStr->Text();
+    if (size_t colon = text.rfind(u':'); colon != std::u16string_view::npos) {
+      clip = ResolveFrom(c.FVm, clip, text.substr(0, colon), c.FVersion);
+      if (!clip) return;
+      text = text.substr(colon + 1);
+    }
+    double n = StringToNumber(text, 5);
     if (std::isnan(n)) {
-      clip->GotoLabel(Utf16ToUtf8(f.FStr->Text()), play);
+      clip->GotoLabel(Utf16ToUtf8(text), play);
       return;
     }
     f = TValue(n);
   }
-  double n = c.FVm.ToNum(f, c.FVersion);
-  if (std::isnan(n) || n < 1) return;
-  clip->GotoFrame(static_cast<uint32_t>(std::min(n, 16000000.0)) - 1, play);
+  // Frame numbers wrap as 32-bit integers; what lands below frame 1 is no frame.
+  const int32_t frame = static_cast<int32_t>(static_cast<uint32_t>(ToInt32(c.FVm.ToNum(f, c.FVersion))) - 1u);
+  if (frame < 0) return;
+  clip->GotoFrame(static_cast<uint32_t>(frame), play);
 }
 
 enum { cPlay, cStop, cNext, cPrev, cGotoPlay, cGotoStop, cRemove, cGetDepth, cStopDrag, cNextDepth, cSwfVersion };
