@@ -23,6 +23,13 @@ bool SameName(const std::string& a, const std::string& b, bool caseSensitive) {
          });
 }
 
+// The player names the objects scripts can address (clips, buttons, text fields); shapes,
+// static text, bitmaps and video placed without a name stay nameless.
+bool TakesDefaultName(const TCharacter& c) {
+  const TCharacterKind k = c.Kind();
+  return k == TCharacterKind::Sprite || k == TCharacterKind::Button || k == TCharacterKind::EditText;
+}
+
 }  // namespace
 
 TTimelineInstance::TTimelineInstance(const TMovieDefinition& movie, const TTimelineDef& timeline,
@@ -208,10 +215,10 @@ void TTimelineInstance::SetButtonState(TDisplayObject& o, TButtonState state) {
     if (old != b.list.end() && old->second.character == character && old->second.sprite) {
       child.sprite = std::move(old->second.sprite);
       child.name = old->second.name;
-    } else {
+    } else if (TakesDefaultName(*character)) {
       child.name = FContext.NewInstanceName();
     }
-    child.defaultName = true;
+    child.defaultName = !child.name.empty();
     next[r.depth] = std::move(child);
   }
   for (auto& [d, old] : b.list)
@@ -271,7 +278,7 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
     o.placedTick = FContext.tick;
     o.placeFrame = FCurrent;
     o.name = p.name;
-    if (o.name.empty()) {
+    if (o.name.empty() && TakesDefaultName(*o.character)) {
       o.name = FContext.NewInstanceName();
       o.defaultName = true;
     }

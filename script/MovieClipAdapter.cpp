@@ -447,24 +447,35 @@ size_t TMovieClipAdapter::ChildCount() {
   movie::TDisplayList* list = Children(holder);
   if (!list)
     return 0;
-  // Only objects of their own: scripts enumerate them by the names they answer.
+  // Every name scripts can reach, shapes' included: for..in lists them all.
   size_t n = 0;
-  for (auto& [d, o] : *list) {
-    IScriptClip* c = Reach(*holder, o);
-    n += c && c != this;
-  }
+  for (auto& [d, o] : *list)
+    n += Reach(*holder, o) != nullptr;
   return n;
 }
 
-IScriptClip* TMovieClipAdapter::ChildAt(size_t index) {
+TDisplayObject* TMovieClipAdapter::NamedChild(size_t index, IScriptClip*& reached) {
   TTimelineInstance* holder = nullptr;
   movie::TDisplayList* list = Children(holder);
   if (!list)
     return nullptr;
   for (auto& [d, o] : *list)
-    if (IScriptClip* c = Reach(*holder, o); c && c != this && index-- == 0)
-      return c;
+    if (IScriptClip* c = Reach(*holder, o); c && index-- == 0) {
+      reached = c;
+      return &o;
+    }
   return nullptr;
+}
+
+IScriptClip* TMovieClipAdapter::ChildAt(size_t index) {
+  IScriptClip* c = nullptr;
+  return NamedChild(index, c) ? c : nullptr;
+}
+
+std::string TMovieClipAdapter::ChildName(size_t index) {
+  IScriptClip* c = nullptr;
+  TDisplayObject* o = NamedChild(index, c);
+  return o ? o->name : std::string();
 }
 
 void TMovieClipAdapter::Play() {

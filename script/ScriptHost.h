@@ -54,7 +54,12 @@ public:
   virtual int Level() = 0;
   virtual IScriptClip* Child(std::string_view instanceName, bool caseSensitive) = 0;
   virtual size_t ChildCount() = 0;
-  virtual IScriptClip* ChildAt(size_t index) = 0;  // named instances, any order
+  // Named children, any order; shapes and static text among them answer this clip.
+  virtual IScriptClip* ChildAt(size_t index) = 0;
+  virtual std::string ChildName(size_t index) {
+    IScriptClip* c = ChildAt(index);
+    return c ? c->GetText(TClipProp::Name) : std::string();
+  }
 
   // Timeline. A label that is not found leaves the playhead where it is.
   virtual void Play() = 0;
