@@ -556,6 +556,24 @@ TTimelineInstance* TTimelineInstance::CreateEmptyClip(const std::string& name, i
   return o.sprite.get();
 }
 
+TDrawing& TTimelineInstance::Drawing() {
+  if (!FDrawing)
+    FDrawing = std::make_unique<TDrawing>();
+  return *FDrawing;
+}
+
+void TTimelineInstance::DrawingChanged() {
+  std::shared_ptr<const TShapeCharacter> shape = FDrawing ? FDrawing->Shape() : nullptr;
+  if (!shape) {
+    FList.erase(kDrawingDepth);
+    return;
+  }
+  TDisplayObject& o = FList[kDrawingDepth];
+  o.depth = kDrawingDepth;
+  o.character = std::move(shape);
+  o.scripted = true;  // the timeline never touches it
+}
+
 TTextField* TTimelineInstance::CreateTextField(const std::string& name, int32_t depth, const TRectTwips& rect) {
   RemoveDepth(depth);
   // Script-made fields start as the player makes them: device font, no border, editable off.
@@ -595,6 +613,12 @@ TTimelineInstance* TTimelineInstance::DuplicateClip(int32_t fromDepth, const std
   if (!o.sprite) {
     FList.erase(depth);
     return nullptr;
+  }
+  // A copy takes what a script drew into the original along.
+  if (TTimelineInstance* source = FList.count(fromDepth) ? FList[fromDepth].sprite.get() : nullptr;
+      source && source->FDrawing) {
+    o.sprite->FDrawing = std::make_unique<TDrawing>(*source->FDrawing);
+    o.sprite->DrawingChanged();
   }
   o.sprite->QueueFirstFrame();
   return o.sprite.get();

@@ -10,11 +10,13 @@
 #pragma once
 
 #include "movie/Dictionary.h"
+#include "movie/Drawing.h"
 #include "movie/MovieDefinition.h"
 #include "movie/PlaceObject.h"
 #include "movie/ShapeBuilder.h"
 #include "movie/TextField.h"
 
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +79,8 @@ struct TDisplayObject {
 // their script depth plus kDynamicDepthBase, so script depth 0 is list depth 16384.
 using TDisplayList = std::map<int32_t, TDisplayObject>;
 constexpr int32_t kDynamicDepthBase = 16384;
+// What a script drew into a clip shows as a nameless shape below everything else.
+constexpr int32_t kDrawingDepth = INT32_MIN;
 
 enum class TButtonState : uint8_t { Up, Over, Down };
 
@@ -145,6 +149,10 @@ class TTimelineInstance {
   // The highest depth in use, kDynamicDepthBase - 1 when none is at or above it.
   int32_t HighestDepth() const;
 
+  // The drawing API's canvas; DrawingChanged shows what it holds now.
+  TDrawing& Drawing();
+  void DrawingChanged();
+
   // For input: sets a button's state and rebuilds its shown records.
   void SetButtonState(TDisplayObject& button, TButtonState state);
 
@@ -179,6 +187,7 @@ class TTimelineInstance {
   bool FActionsPending = true;
   bool FRemoved = false;
   TDisplayList FList;
+  std::unique_ptr<TDrawing> FDrawing;
   std::vector<uint32_t> FSubtree;  // scratch for Advance, kept to avoid allocating
   std::vector<int32_t> FChildDepthsScratch;
 };

@@ -823,7 +823,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         TValue name = pop(), source = pop();
         TObject* o = source.IsObject() ? source.FObj : ResolveTarget(fr, ToStr(source, ver)->Text());
         if (IScriptClip* c = ClipOf(TValue(o)))
-          c->Duplicate(ToUtf8(name, ver), std::isnan(depth) ? 0 : ToInt32(depth));
+          // The action's depth counts from the timeline's lowest (-16384) up.
+          c->Duplicate(ToUtf8(name, ver), std::isnan(depth) ? -16384 : ToInt32(depth) - 16384);
         break;
       }
       case aRemoveSprite: {

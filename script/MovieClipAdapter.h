@@ -73,6 +73,7 @@ class TMovieClipAdapter final : public IScriptClip {
   int SwfVersion() override;
   bool Bounds(IScriptClip* target, TClipRect& out) override;
   bool ByteCounts(double& loaded, double& total) override;
+  void Draw(const TDrawCall& call) override;
 
  private:
   movie::TTimelineInstance* Holder() const;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace script {
 
@@ -38,6 +39,39 @@ struct TClipColor {
 // A rectangle in pixels, as getBounds reports it.
 struct TClipRect {
   double FXMin = 0, FXMax = 0, FYMin = 0, FYMax = 0;
+};
+
+// One drawing API call (moveTo, lineTo, curveTo, beginFill, beginGradientFill, lineStyle,
+// endFill, clear). Points are pixels of the clip's own space; colours 0xRRGGBB with
+// alpha 0..100 as scripts give them.
+enum class TDrawOp { Clear, MoveTo, LineTo, CurveTo, BeginFill, BeginGradientFill, LineStyle, EndFill };
+struct TDrawGradient {
+  bool radial = false;
+  std::vector<uint32_t> colors;
+  std::vector<double> alphas, ratios;  // ratios 0..255
+  double matrix[6] = {1, 0, 0, 1, 0, 0};  // a, b, c, d, tx, ty: the gradient square to pixels
+  int spread = 0;         // pad, reflect, repeat
+  bool linearRgb = false;
+  double focalPoint = 0;
+};
+struct TDrawLine {
+  bool none = true;  // lineStyle() without a thickness: no line
+  double thickness = 0;
+  uint32_t rgb = 0;
+  double alpha = 100;
+  bool pixelHinting = false;
+  int scaling = 0;  // normal, horizontal, vertical, none
+  int caps = 0;     // round, none, square
+  int joints = 0;   // round, bevel, miter
+  double miterLimit = 3;
+};
+struct TDrawCall {
+  TDrawOp op = TDrawOp::Clear;
+  double p[4] = {};  // MoveTo/LineTo: x, y; CurveTo: control x, y, anchor x, y
+  uint32_t rgb = 0;  // BeginFill
+  double alpha = 100;
+  TDrawGradient gradient;
+  TDrawLine line;
 };
 
 class IScriptClip {
@@ -106,6 +140,8 @@ public:
   virtual bool Bounds(IScriptClip*, TClipRect&) { return false; }
   // getBytesLoaded / getBytesTotal of the movie the clip came from; false: frames stand in.
   virtual bool ByteCounts(double&, double&) { return false; }
+  // The drawing API; a runtime without one drops the calls.
+  virtual void Draw(const TDrawCall&) {}
 };
 
 // LoadData: an XML or LoadVars object's load/sendAndLoad. target is then the request's

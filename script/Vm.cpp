@@ -56,6 +56,7 @@ void TVm::InstallBuiltins() {
   InstallSharedObjectBuiltins(*this);
   InstallSoundBuiltins(*this);
   InstallPrintJobBuiltins(*this);
+  InstallDrawBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {

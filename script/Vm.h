@@ -282,6 +282,7 @@ void InstallColorBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
 void InstallSoundBuiltins(TVm& vm);
 void InstallPrintJobBuiltins(TVm& vm);
+void InstallDrawBuiltins(TVm& vm);
 void InstallExternalXmlBuiltins(TVm& vm, TObject* externalInterface);
 
 // Helpers shared by built-ins.
