@@ -67,11 +67,24 @@ TValue Simple(TCallInfo& c) {
   return TValue();
 }
 
+// An init object's properties land on a new clip as if a script set them.
+void CopyInitObject(TCallInfo& c, TObject* clip, const TValue& initValue) {
+  TVm& vm = c.FVm;
+  TObject* init = initValue.AsObject();
+  if (!init) return;
+  std::vector<TStr*> names;
+  vm.EnumerateNames(init, c.FVersion, names);
+  for (TStr* n : names) vm.SetMember(clip, n, vm.GetMember(TValue(init), n, c.FVersion), c.FVersion);
+}
+
 TValue Duplicate(TCallInfo& c) {
   IScriptClip* clip = Self(c);
   if (!clip || c.FArgc < 2) return TValue();
   IScriptClip* copy = clip->Duplicate(c.FVm.ToUtf8(c.Arg(0), c.FVersion), ToInt32(c.FVm.ToNum(c.Arg(1), c.FVersion)));
-  return copy ? TValue(c.FVm.ClipObject(copy)) : TValue();
+  if (!copy) return TValue();
+  TObject* o = c.FVm.ClipObject(copy);
+  CopyInitObject(c, o, c.Arg(2));
+  return TValue(o);
 }
 
 TValue CreateEmpty(TCallInfo& c) {
@@ -93,11 +106,7 @@ TValue Attach(TCallInfo& c) {
   TObject* proto = ctor ? AdoptClass(vm, o, ctor) : nullptr;
   // The init object's properties are copied onto the new clip, before its class's
   // constructor runs.
-  if (TObject* init = c.Arg(3).AsObject()) {
-    std::vector<TStr*> names;
-    vm.EnumerateNames(init, c.FVersion, names);
-    for (TStr* n : names) vm.SetMember(o, n, vm.GetMember(TValue(init), n, c.FVersion), c.FVersion);
-  }
+  CopyInitObject(c, o, c.Arg(3));
   if (ctor) vm.Call(TValue(ctor), TValue(o), nullptr, 0, c.FVersion, proto);
   return TValue(o);
 }
