@@ -156,6 +156,8 @@ TValue SetTimer(TCallInfo& c) {
     iv.FMethod = vm.FHeap.Intern(vm.ToStr(c.Arg(1), c.FVersion));
     next = 2;
   }
+  // Without a period there is no timer.
+  if (c.Arg(next).IsUndefined()) return TValue();
   double period = vm.ToNum(c.Arg(next), c.FVersion);
   iv.FPeriod = std::isnan(period) || period < 0 ? 0 : period;
   iv.FArgs.assign(c.FArgs + next + 1, c.FArgs + c.FArgc);
