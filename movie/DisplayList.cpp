@@ -146,10 +146,57 @@ void TTimelineInstance::Discard(TDisplayObject& o) {
   }
 }
 
+bool TTimelineInstance::HasUnloadHandlers(const TDisplayObject& o) const {
+  if (!o.sprite || o.sprite->FRemoved || !FContext.script)
+    return false;
+  for (const TClipAction& a : o.clipActions)
+    if (a.events & kClipUnload)
+      return true;
+  if (FContext.script->HasUnloadHandler(*o.sprite))
+    return true;
+  for (const auto& [d, child] : o.sprite->FList)
+    if (o.sprite->HasUnloadHandlers(child))
+      return true;
+  return false;
+}
+
+void TTimelineInstance::QueueUnload() {
+  for (auto& [d, child] : FList)
+    if (child.sprite && !child.sprite->FRemoved)
+      child.sprite->QueueUnload();
+  FContext.QueueClipEvent(*this, kClipUnload);
+}
+
+void TTimelineInstance::RemoveParked(TTimelineInstance& child) {
+  for (auto it = FList.begin(); it != FList.end(); ++it) {
+    if (it->second.sprite.get() != &child)
+      continue;
+    TDisplayObject gone = std::move(it->second);
+    FList.erase(it);
+    gone.sprite->MarkRemoved();
+    FContext.Bury(std::move(gone.sprite));
+    return;
+  }
+}
+
 void TTimelineInstance::RemoveDepth(int32_t depth) {
   auto it = FList.find(depth);
   if (it == FList.end())
     return;
+  // A clip with unload handlers is not taken at once: it moves to script depth
+  // -16385 - depth, hears unload with the frame's other events and goes next tick.
+  if (depth >= 0 && !it->second.unloading && HasUnloadHandlers(it->second) && !FList.count(-1 - depth)) {
+    auto node = FList.extract(it);
+    TDisplayObject& o = node.mapped();
+    node.key() = o.depth = -1 - depth;
+    o.scripted = o.unloading = true;
+    o.sprite->FDepth = o.depth;
+    TTimelineInstance& clip = *o.sprite;
+    FList.insert(std::move(node));
+    clip.QueueUnload();
+    FContext.ParkForUnload(clip);
+    return;
+  }
   TDisplayObject gone = std::move(it->second);
   FList.erase(it);
   Discard(gone);
@@ -318,7 +365,7 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
   applyExtras(o);
 }
 
-void TTimelineInstance::RunFrame(int frame, bool landing) {
+void TTimelineInstance::RunFrame(int frame, bool landing, bool queueActions) {
   if (frame < 0 || frame >= TotalFrames())
     return;
   FCurrent = frame;
@@ -334,6 +381,10 @@ void TTimelineInstance::RunFrame(int frame, bool landing) {
         break;
       case kPlaceObject3:
         Place(ReadPlaceObject(body, 3, FMovie.Version()), tag.offset);
+        break;
+      case stagDoAction:
+        if (queueActions)
+          FContext.QueueActions(*this, tag, TActionCause::Frame);
         break;
       case stagRemoveObject: {
         body.GetU16();
@@ -384,7 +435,7 @@ void TTimelineInstance::RunFrame(int frame, bool landing) {
   }
 }
 
-void TTimelineInstance::QueueFrameActions(int frame, bool landing) {
+void TTimelineInstance::QueueFrameActions(int frame, bool landing, bool actionsQueued) {
   if (!FContext.script || frame < 0 || frame >= TotalFrames())
     return;
   for (const TTagRef& tag : FTimeline.frames[frame])
@@ -398,9 +449,10 @@ void TTimelineInstance::QueueFrameActions(int frame, bool landing) {
     QueuePendingChildren();
     return;
   }
-  for (const TTagRef& tag : FTimeline.frames[frame])
-    if (tag.code == stagDoAction)
-      FContext.QueueActions(*this, tag, TActionCause::Frame);
+  if (!actionsQueued)
+    for (const TTagRef& tag : FTimeline.frames[frame])
+      if (tag.code == stagDoAction)
+        FContext.QueueActions(*this, tag, TActionCause::Frame);
   QueuePendingChildren();
 }
 
@@ -441,6 +493,20 @@ void TTimelineInstance::Advance(bool loop) {
     if (t && !t->FRemoved && (t == this || t->FBornTick != FContext.tick))
       t->Step(t == this ? loop : true);
   }
+  // Then every clip still on the stage hears enterFrame, before the frames' code runs:
+  // one its parent's frame just removed does not.
+  if (FContext.script)
+    for (uint32_t id : FSubtree) {
+      TTimelineInstance* t = FContext.Find(id);
+      if (!t || t->FRemoved || (t != this && t->FBornTick == FContext.tick))
+        continue;
+      bool leaving = false;
+      for (TTimelineInstance* x = t; x && x->FParent && !leaving; x = x->FParent)
+        if (const TDisplayObject* o = x->Object())
+          leaving = o->unloading;
+      if (!leaving)
+        FContext.QueueClipEvent(*t, kClipEnterFrame);
+    }
   FContext.RunQueue();
 }
 
@@ -457,14 +523,11 @@ void TTimelineInstance::CollectSubtree(std::vector<uint32_t>& out) const {
 }
 
 void TTimelineInstance::Step(bool loop) {
-  // The main timeline hears it too: scripts set _root.onEnterFrame.
-  if (FContext.script)
-    FContext.QueueClipEvent(*this, kClipEnterFrame);
   if (!FPlaying)
     return;
   if (FCurrent + 1 < TotalFrames()) {
-    RunFrame(FCurrent + 1, true);
-    QueueFrameActions(FCurrent, true);
+    RunFrame(FCurrent + 1, true, true);
+    QueueFrameActions(FCurrent, true, true);
   } else if (FTimeline.complete && loop && TotalFrames() > 1) {
     GotoFrame(0);
   }
@@ -478,8 +541,8 @@ void TTimelineInstance::GotoFrame(int frame) {
     FContext.sound->StreamStop(*this);
   if (frame > FCurrent) {
     for (int f = FCurrent + 1; f <= frame; ++f) {
-      RunFrame(f, f == frame);
-      QueueFrameActions(f, f == frame);
+      RunFrame(f, f == frame, f == frame);
+      QueueFrameActions(f, f == frame, f == frame);
     }
     return;
   }

@@ -52,6 +52,9 @@ struct TDisplayObject {
   // Created or moved by script: the timeline's placements and removals leave it alone
   // and a backward jump keeps it.
   bool scripted = false;
+  // Removed while it had unload handlers: parked below the timeline's depths until the
+  // next tick, when it goes.
+  bool unloading = false;
   // Its transform or colour was set by script: the timeline's moves keep their hands off
   // both (it still removes the object), and a backward jump keeps them.
   bool transformedByScript = false;
@@ -149,6 +152,9 @@ class TTimelineInstance {
   // The highest depth in use, kDynamicDepthBase - 1 when none is at or above it.
   int32_t HighestDepth() const;
 
+  // A parked child (see TDisplayObject::unloading) goes now, without another unload.
+  void RemoveParked(TTimelineInstance& child);
+
   // The drawing API's canvas; DrawingChanged shows what it holds now.
   TDrawing& Drawing();
   void DrawingChanged();
@@ -157,8 +163,10 @@ class TTimelineInstance {
   void SetButtonState(TDisplayObject& button, TButtonState state);
 
  private:
-  void RunFrame(int frame, bool landing);
-  void QueueFrameActions(int frame, bool landing);
+  // `queueActions`: the frame's DoActions are queued where their tags stand, among the
+  // unload events its removals queue.
+  void RunFrame(int frame, bool landing, bool queueActions = false);
+  void QueueFrameActions(int frame, bool landing, bool actionsQueued = false);
   void QueuePendingChildren();
   void Place(const TPlaceObject& p, uint32_t tagOffset);
   void StartCharacter(TDisplayObject& o, bool byScript = false);
@@ -168,8 +176,11 @@ class TTimelineInstance {
   void RemoveDepth(int32_t depth);
   // The unload handlers of a sprite object's clip and of the clips below it.
   void RunUnload(TDisplayObject& o);
+  bool HasUnloadHandlers(const TDisplayObject& o) const;
+  // Queues the unload events of this clip's subtree, children first.
+  void QueueUnload();
   void CollectSubtree(std::vector<uint32_t>& out) const;
-  // This timeline's own part of a tick: its enter-frame event and its next frame.
+  // This timeline's own part of a tick: its next frame.
   void Step(bool loop);
   void MarkRemoved();
   void Drop();

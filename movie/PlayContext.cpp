@@ -26,7 +26,10 @@ void TPlayContext::QueueActions(TTimelineInstance& target, const TTagRef& code, 
 
 void TPlayContext::QueueClipEvent(TTimelineInstance& clip, TClipEvent event, int key) {
   if (script)
-    FQueue[event == kClipInitialize ? kInitializeLevel : event == kClipConstruct ? kConstructLevel : kNormalLevel]
+    FQueue[event == kClipInitialize  ? kInitializeLevel
+           : event == kClipConstruct ? kConstructLevel
+           : event == kClipEnterFrame ? kEnterFrameLevel
+                                      : kNormalLevel]
         .push_back({clip.Id(), {}, TActionCause::ClipEvent, 0, event, key});
 }
 
@@ -82,6 +85,16 @@ void TPlayContext::RunQueue() {
   for (auto& q : FQueue)
     q.clear();
   FRunning = false;
+}
+
+void TPlayContext::FinishUnloads() {
+  if (FParked.empty())
+    return;
+  const std::vector<uint32_t> parked = std::move(FParked);
+  FParked.clear();
+  for (uint32_t id : parked)
+    if (TTimelineInstance* t = Find(id); t && !t->Removed() && t->Parent())
+      t->Parent()->RemoveParked(*t);
 }
 
 void TPlayContext::Bury(std::unique_ptr<TTimelineInstance> t) {

@@ -44,11 +44,16 @@ class TPlayContext {
   void QueueButtonAction(TTimelineInstance& parent, const TTagRef& code);
   // Runs the queue to its end, including what running it adds. Not re-entered: a call
   // made while the queue runs returns at once. Whatever waits runs in the original's
-  // order of priority: init actions first, then initialize events, then construct
-  // events, then everything else in the order it was queued.
+  // order of priority: init actions first, then initialize events, construct events,
+  // enterFrame events, then everything else in the order it was queued.
   void RunQueue();
   // True once per sprite id: DoInitAction runs once per player.
   bool FirstInit(uint16_t spriteId) { return FInitDone.insert(spriteId).second; }
+
+  // Clips removed while they have unload handlers stay, parked below the timeline's
+  // depths, until the next tick begins; then they go for good.
+  void ParkForUnload(TTimelineInstance& t) { FParked.push_back(t.Id()); }
+  void FinishUnloads();
 
   // Clips off the stage wait here until the end of the tick.
   void Bury(std::unique_ptr<TTimelineInstance> t);
@@ -65,7 +70,7 @@ class TPlayContext {
   };
   void RunClipEvent(TTimelineInstance& clip, TClipEvent event, int key);
   void RunItem(const TItem& item);
-  enum { kInitLevel, kInitializeLevel, kConstructLevel, kNormalLevel, kLevels };
+  enum { kInitLevel, kInitializeLevel, kConstructLevel, kEnterFrameLevel, kNormalLevel, kLevels };
 
   uint32_t FLastId = 0;
   uint32_t FLastInstanceName = 0;
@@ -74,6 +79,7 @@ class TPlayContext {
   bool FRunning = false;
   std::unordered_set<uint16_t> FInitDone;
   std::vector<std::unique_ptr<TTimelineInstance>> FBuried;
+  std::vector<uint32_t> FParked;
 };
 
 }  // namespace movie

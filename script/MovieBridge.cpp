@@ -217,6 +217,12 @@ void TMovieBridge::FrameDone() {
 
 void TMovieBridge::InstanceRemoved(TTimelineInstance& clip) { Retire(clip.Id()); }
 
+bool TMovieBridge::HasUnloadHandler(TTimelineInstance& clip) {
+  // Only clips scripts have seen can have one; others need no adapter made for asking.
+  auto it = FClips.find(clip.Id());
+  return it != FClips.end() && FScripts->HasHandler(*it->second, "onUnload");
+}
+
 bool TMovieBridge::GetVariable(const std::string& path, std::string& value) {
   std::optional<std::string> v = FScripts->GetVariable(path);
   if (!v)

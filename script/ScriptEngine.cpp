@@ -75,6 +75,17 @@ bool TScriptEngine::ClipEvent(IScriptClip& clip, std::string_view handler) {
   return ran;
 }
 
+bool TScriptEngine::HasHandler(IScriptClip& clip, std::string_view handler) {
+  bool has = false;
+  Guarded([&] {
+    TVm& vm = *FVm;
+    TValue fn;
+    TStr* name = vm.FHeap.Intern(std::u16string_view(Utf8ToUtf16(handler)));
+    has = vm.TryGet(vm.ClipObject(&clip), name, 7, fn) && fn.IsObject() && fn.FObj->FClass == TObjClass::Function;
+  });
+  return has;
+}
+
 void TScriptEngine::ClipClass(IScriptClip& clip, std::string_view linkage, bool construct) {
   Guarded([&] {
     TVm& vm = *FVm;

@@ -53,6 +53,8 @@ public:
   // onRelease, onRollOver, onKeyDown, onMouseMove...) when one is defined; answers whether
   // one ran.
   bool ClipEvent(IScriptClip& clip, std::string_view handler);
+  // Whether the clip has a script handler of that name (a function), without calling it.
+  bool HasHandler(IScriptClip& clip, std::string_view handler);
 
   // A clip placed from a symbol exported as `linkage` takes on the class a script
   // registered for that name (Object.registerClass); with `construct` the class's

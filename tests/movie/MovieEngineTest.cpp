@@ -112,10 +112,11 @@ TEST(MovieEngine, FrameRunsPlacementsThenInitThenFrameActionsThenChildren) {
   // A new clip's load comes just before its first frame, both after its parent's frame.
   EXPECT_EQ(script.Take(), (Log{"init clip", "root frame 0", "load clip", "clip frame 0"}));
   e.Advance();
-  // Later frames step the newest clip first: the child's frame runs before its parent's.
-  EXPECT_EQ(script.Take(), (Log{"enterFrame clip", "clip frame 1", "enterFrame _root", "root frame 1"}));
+  // Later frames step the newest clip first: the child's frame runs before its parent's,
+  // and every enterFrame comes before the frames' code.
+  EXPECT_EQ(script.Take(), (Log{"enterFrame clip", "enterFrame _root", "clip frame 1", "root frame 1"}));
   e.Advance();
-  EXPECT_EQ(script.Take(), (Log{"enterFrame clip", "clip frame 0", "enterFrame _root", "root frame 0"}));
+  EXPECT_EQ(script.Take(), (Log{"enterFrame clip", "enterFrame _root", "clip frame 0", "root frame 0"}));
 }
 
 TEST(MovieEngine, GotoInFrameScriptLandsAtOnceAndRunsOnlyTheTargetFrame) {
@@ -250,6 +251,12 @@ TEST(MovieEngine, InitializeAndConstructRunFirstAndUnloadRunsFromTheLeaves) {
                                 "child construct", "root frame", "clip frame", "child frame"}));
   e.Advance();
   EXPECT_EQ(script.Take(), (Log{"child unload", "clip unload"}));
+  // A clip with unload handlers stays that tick, parked at -1 - its depth, then goes.
+  ASSERT_EQ(e.DisplayList().size(), 1u);
+  EXPECT_EQ(e.DisplayList().begin()->first, -2);
+  EXPECT_TRUE(e.DisplayList().begin()->second.unloading);
+  e.Advance();
+  EXPECT_EQ(e.DisplayList().count(-2), 0u);
 }
 
 TEST(MovieEngine, SpritesCutShortPlayToTheirEndAndStay) {
