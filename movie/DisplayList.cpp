@@ -305,14 +305,17 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
     }
   };
   if (!p.move || it == FList.end()) {
-    // A new object; PlaceObject2 without Move on a used depth replaces what was there.
     if (!p.hasCharacter)
       return;
     auto character = FMovie.Dictionary().Find(p.characterId);
     if (!character)
       return;  // not defined (yet): nothing to show
-    if (it != FList.end())
-      RemoveDepth(p.depth);
+    if (it != FList.end()) {
+      // A new object on a used depth fails: what is there stays.
+      if (it->second.character != character && FContext.warn)
+        FContext.warn("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
+      return;
+    }
     TDisplayObject& o = FList[p.depth];
     o.depth = p.depth;
     o.character = std::move(character);

@@ -126,6 +126,7 @@ double TMovieEngine::FrameRate() const {
 
 void TMovieEngine::SetHostEvents(TMovieHostEvents events) {
   FEvents = std::move(events);
+  FContext.warn = FEvents.trace;
   FText.clipboard.set = FEvents.setClipboard;
   FText.clipboard.get = FEvents.getClipboard;
 }

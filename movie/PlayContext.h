@@ -9,6 +9,7 @@
 #include "movie/MovieSoundSink.h"
 #include "movie/MovieVideoSource.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -28,6 +29,9 @@ class TPlayContext {
   IMovieVideoSource* video = nullptr;
   uint64_t tick = 0;  // counts engine frames; a clip born in this tick does not advance in it
   TFontLibrary fonts;  // faces for text fields
+  // The player's warnings about a movie (a placement that failed), as the original's
+  // log shows them among the trace lines; may be empty.
+  std::function<void(const std::string&)> warn;
   std::shared_ptr<const TCharacter> emptySprite;  // the character of script-made empty clips
 
   uint32_t NewId() { return ++FLastId; }
