@@ -87,6 +87,7 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
   size_t i = 0;
   TObject* cur = nullptr;
   bool first = true;
+  bool sawSlash = path[0] == '/';
   if (path[0] == '/') {
     IScriptClip* c = ClipOf(TValue(base));
     cur = c ? ClipObject(RootOf(c)) : nullptr;
@@ -96,7 +97,7 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
   }
   while (i < path.size()) {
     size_t j = i;
-    if (path.compare(i, 2, u"..") == 0 && (i + 2 == path.size() || path[i + 2] == '/')) {
+    if (path.compare(i, 2, u"..") == 0 && (i + 2 == path.size() || path[i + 2] == '/' || path[i + 2] == ':')) {
       j = i + 2;
       TObject* from = first ? base : cur;
       IScriptClip* c = ClipOf(TValue(from));
@@ -107,13 +108,26 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
       i = j < path.size() ? j + 1 : j;
       continue;
     }
-    while (j < path.size() && path[j] != '/' && path[j] != '.') ++j;
+    // "a/:b" is "a/b": a colon right after a slash separates nothing more.
+    if (path[i] == ':' && i > 0 && path[i - 1] == '/') {
+      ++i;
+      continue;
+    }
+    // Dots separate names until the first slash; after it they are part of a name.
+    while (j < path.size() && path[j] != '/' && path[j] != ':' && (sawSlash || path[j] != '.')) ++j;
     std::u16string_view seg = path.substr(i, j - i);
+    if (j < path.size() && path[j] == '/') sawSlash = true;
     i = j < path.size() ? j + 1 : j;
-    if (seg.empty()) continue;
+    if (seg.empty()) return nullptr;  // "a::b", "//": a name left out names nothing
     TStr* atom = FHeap.Intern(seg);
     TValue next;
-    if (first) {
+    // A path names clips: a child clip comes before a variable of the same name.
+    IScriptClip* from = ClipOf(TValue(first ? base : cur));
+    IScriptClip* child = from && seg[0] != '_' ? from->Child(Utf16ToUtf8(seg), !fr.FCi) : nullptr;
+    if (child) {
+      next = TValue(ClipObject(child));
+      first = false;
+    } else if (first) {
       TStr* key = fr.FCi ? atom->FFolded : atom;
       if (key == A.root) {
         IScriptClip* c = ClipOf(TValue(base));
@@ -139,22 +153,22 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
   return cur;
 }
 
-// Splits "target:var", "a.b.var" or "/a/b:var"; answers false for a plain name.
+// Splits "target:var", "a.b.var" or "/a/b:var" at the last colon or dot (a slash only
+// when there is neither: "a/b.c/d" is the variable "c/d" of a/b); false for a plain name.
 static bool SplitPath(std::u16string_view t, std::u16string_view& target, std::u16string_view& var) {
   size_t colon = t.rfind(u':');
-  if (colon != std::u16string_view::npos) {
-    target = t.substr(0, colon);
-    var = t.substr(colon + 1);
-    return true;
-  }
   size_t dot = t.rfind(u'.');
-  size_t slash = t.rfind(u'/');
-  if (dot != std::u16string_view::npos && (slash == std::u16string_view::npos || dot > slash) &&
-      !(dot > 0 && t[dot - 1] == '.')) {
-    target = t.substr(0, dot);
-    var = t.substr(dot + 1);
+  while (dot != std::u16string_view::npos && dot > 0 && t[dot - 1] == '.')
+    dot = dot >= 2 ? t.rfind(u'.', dot - 2) : std::u16string_view::npos;  // ".." climbs, it is no separator
+  size_t at = colon == std::u16string_view::npos ? dot
+              : dot == std::u16string_view::npos ? colon
+                                                  : std::max(colon, dot);
+  if (at != std::u16string_view::npos) {
+    target = t.substr(0, at);
+    var = t.substr(at + 1);
     return true;
   }
+  size_t slash = t.rfind(u'/');
   if (slash != std::u16string_view::npos) {
     target = t.substr(0, slash);
     var = t.substr(slash + 1);
@@ -177,7 +191,6 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
       }
       TObject* o = target == u"/" ? ResolveTarget(fr, u"/") : ResolveTarget(fr, target);
       if (!o) return TValue();
-      if (var.empty()) return TValue(o);
       return GetMember(TValue(o), FHeap.Intern(var), ver);
     }
   }
@@ -759,7 +772,10 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aGetVariable: {
         TValue n = pop();
         TStr* name = n.IsString() ? FHeap.Intern(n.FStr) : FHeap.Intern(ToStr(n, ver));
-        Push(GetVariable(fr, name));
+        TValue v = GetVariable(fr, name);
+        // SWF 4 has no object values: a path to a clip reads as nothing.
+        if (ver <= 4 && v.IsObject() && v.FObj->FClass == TObjClass::Clip) v = TValue();
+        Push(v);
         break;
       }
       case aSetVariable: {
