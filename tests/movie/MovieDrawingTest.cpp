@@ -2,6 +2,7 @@
 // curves' true extremes included), fills that close themselves, and a clip showing the
 // drawing beneath its children.
 #include "movie/Drawing.h"
+#include "movie/HitTest.h"
 #include "movie/MovieEngine.h"
 #include "tests/movie/MovieTestUtil.h"
 
@@ -89,6 +90,22 @@ TEST(MovieDrawing, BoundsOfWhatTheCommandsDraw) {
     EXPECT_EQ(shape->bounds.ymin, c.bounds.ymin) << c.what;
     EXPECT_EQ(shape->bounds.ymax, c.bounds.ymax) << c.what;
   }
+}
+
+TEST(MovieDrawing, ShapeHitTestsCountLinesAsWellAsFills) {
+  TDrawing d;
+  d.LineStyle(Line(40));
+  d.MoveTo(0, 0);
+  d.LineTo(1000, 0);
+  movie::TDisplayObject o;
+  o.character = d.Shape();
+  // (point in twips, inside)
+  const struct {
+    movie::TPointF p;
+    bool inside;
+  } kCases[] = {{{500, 0}, true}, {{500, 19}, true}, {{500, 25}, false}, {{1015, 0}, true}, {{1030, 0}, false}};
+  for (const auto& c : kCases)
+    EXPECT_EQ(movie::ObjectContains(o, movie::TMatrix{}, c.p), c.inside) << c.p.x << "," << c.p.y;
 }
 
 TEST(MovieDrawing, AFillAfterLinesLiesAboveThem) {
