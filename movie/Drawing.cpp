@@ -109,6 +109,14 @@ void TDrawing::LineStyle(const std::optional<TLineStyle>& style) {
     FStroke.MoveTo(FPen.x, FPen.y);
 }
 
+void TDrawing::LinePaint(const TPaint& paint) {
+  if (!FLine)
+    return;
+  std::optional<TLineStyle> style = FLine;
+  style->paint = paint;
+  LineStyle(style);
+}
+
 void TDrawing::MoveTo(float x, float y) {
   FlushStroke();
   FPen = {x, y};

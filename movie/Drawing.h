@@ -19,6 +19,8 @@ class TDrawing {
   void EndFill();
   // No style: later segments draw no line.
   void LineStyle(const std::optional<TLineStyle>& style);
+  // lineGradientStyle: the line style in use paints with `paint` from here on.
+  void LinePaint(const TPaint& paint);
   void MoveTo(float x, float y);
   void LineTo(float x, float y);
   void CurveTo(float cx, float cy, float x, float y);

@@ -1,4 +1,4 @@
-// MovieClip's drawing API: the arguments as scripts give them, read into one call of the
+// MovieClip's drawing API (lineGradientStyle from SWF 8): the arguments as scripts give them, read into one call of the
 // clip's drawing face.
 #include "script/Vm.h"
 
@@ -49,7 +49,7 @@ bool GradientMatrix(TCallInfo& c, const TValue& v, double m[6]) {
   return true;
 }
 
-enum { dClear, dMoveTo, dLineTo, dCurveTo, dBeginFill, dBeginGradientFill, dLineStyle, dEndFill };
+enum { dClear, dMoveTo, dLineTo, dCurveTo, dBeginFill, dBeginGradientFill, dLineStyle, dLineGradientStyle, dEndFill };
 
 TValue Draw(TCallInfo& c) {
   IScriptClip* clip = c.FVm.ClipOf(c.FThis);
@@ -83,19 +83,23 @@ TValue Draw(TCallInfo& c) {
       call.rgb = Rgb(c, c.Arg(0));
       call.alpha = c.FArgc > 1 ? Num(c, 1) : 100;
       break;
-    case dBeginGradientFill: {
+    case dBeginGradientFill:
+    case dLineGradientStyle: {
+      const bool line = c.FCallee->FMagic == dLineGradientStyle;
       const std::string type = Text(c, 0);
       TDrawGradient& g = call.gradient;
       if ((type != "linear" && type != "radial") || !GradientMatrix(c, c.Arg(4), g.matrix)) {
+        if (line) return TValue();
         call.op = TDrawOp::EndFill;
         break;
       }
-      call.op = TDrawOp::BeginGradientFill;
+      call.op = line ? TDrawOp::LineGradientStyle : TDrawOp::BeginGradientFill;
       g.radial = type == "radial";
       for (const TValue& v : Elements(c, c.Arg(1))) g.colors.push_back(Rgb(c, v));
       for (const TValue& v : Elements(c, c.Arg(2))) g.alphas.push_back(c.FVm.ToNum(v, c.FVersion));
       for (const TValue& v : Elements(c, c.Arg(3))) g.ratios.push_back(c.FVm.ToNum(v, c.FVersion));
       if (g.colors.empty() || g.colors.size() != g.alphas.size() || g.colors.size() != g.ratios.size()) {
+        if (line) return TValue();
         call.op = TDrawOp::EndFill;
         break;
       }
@@ -140,6 +144,7 @@ void InstallDrawBuiltins(TVm& vm) {
   vm.DefineNative(p, "beginGradientFill", Draw, dBeginGradientFill, pfDontEnum | pfOnlySwf6Up);
   vm.DefineNative(p, "lineStyle", Draw, dLineStyle, pfDontEnum | pfOnlySwf6Up);
   vm.DefineNative(p, "endFill", Draw, dEndFill, pfDontEnum | pfOnlySwf6Up);
+  vm.DefineNative(p, "lineGradientStyle", Draw, dLineGradientStyle, pfDontEnum | pfOnlySwf8Up);
 }
 
 }  // namespace script

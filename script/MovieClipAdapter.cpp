@@ -746,6 +746,7 @@ void TMovieClipAdapter::Draw(const TDrawCall& call) {
       break;
     }
     case TDrawOp::BeginGradientFill: d.BeginFill(GradientPaint(call.gradient)); break;
+    case TDrawOp::LineGradientStyle: d.LinePaint(GradientPaint(call.gradient)); break;
     case TDrawOp::LineStyle: {
       if (call.line.none) {
         d.LineStyle(std::nullopt);

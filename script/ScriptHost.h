@@ -42,9 +42,9 @@ struct TClipRect {
 };
 
 // One drawing API call (moveTo, lineTo, curveTo, beginFill, beginGradientFill, lineStyle,
-// endFill, clear). Points are pixels of the clip's own space; colours 0xRRGGBB with
+// lineGradientStyle, endFill, clear). Points are pixels of the clip's own space; colours 0xRRGGBB with
 // alpha 0..100 as scripts give them.
-enum class TDrawOp { Clear, MoveTo, LineTo, CurveTo, BeginFill, BeginGradientFill, LineStyle, EndFill };
+enum class TDrawOp { Clear, MoveTo, LineTo, CurveTo, BeginFill, BeginGradientFill, LineStyle, LineGradientStyle, EndFill };
 struct TDrawGradient {
   bool radial = false;
   std::vector<uint32_t> colors;
