@@ -611,11 +611,16 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         uint32_t skip = in.FOp == aWaitForFrame ? in.FArg2 : in.FArg;
         bool loaded = true;
         IScriptClip* c = ClipTarget(*this, fr);
+        // Once a timeline has all its frames, any frame up to 16000 counts as there.
+        auto frameLoaded = [&](double frame) {
+          const double have = c->GetNumber(TClipProp::FramesLoaded);
+          return have >= frame + 1 || (have >= c->GetNumber(TClipProp::TotalFrames) && frame <= 16000);
+        };
         if (in.FOp == aWaitForFrame) {
-          if (c) loaded = c->GetNumber(TClipProp::FramesLoaded) >= in.FArg + 1;
+          if (c) loaded = frameLoaded(in.FArg);
         } else {
           TValue f = pop();
-          if (c && !f.IsString()) loaded = c->GetNumber(TClipProp::FramesLoaded) >= ToNum(f, ver);
+          if (c && !f.IsString()) loaded = frameLoaded(ToNum(f, ver) - 1);
         }
         if (!loaded) {
           for (uint32_t k = 0; k < skip && pc >= begin && pc < end; ++k) pc = code.At(pc).FNext;
