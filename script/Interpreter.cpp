@@ -78,11 +78,20 @@ TObject* TVm::FindLevel(std::u16string_view name) {
   return ClipObject(FStage.Level(n));
 }
 
-static TObject* TimelineOf(TFrame& fr) { return fr.FTarget ? fr.FTarget : fr.FOrigTarget; }
+// The timeline code acts on: the tellTarget target, else the code's own clip. One that
+// left the stage falls back to the code's own clip, and that to the main timeline.
+static TObject* TimelineOf(TVm& vm, TFrame& fr) {
+  auto gone = [](TObject* o) { return o && o->FClass == TObjClass::Clip && !static_cast<TClipObject*>(o)->FClip; };
+  TObject* t = fr.FTarget ? fr.FTarget : fr.FOrigTarget;
+  if (!gone(t)) return t;
+  if (t == fr.FTarget && fr.FOrigTarget && !gone(fr.FOrigTarget)) return fr.FOrigTarget;
+  TObject* root = vm.ClipObject(vm.FStage.Level(0));
+  return root ? root : t;
+}
 
 TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
-  TObject* base = TimelineOf(fr);
-  if (path.empty()) return fr.FTarget;
+  TObject* base = TimelineOf(*this, fr);
+  if (path.empty()) return base;
   bool slash = path.find(u'/') != std::u16string_view::npos;
   size_t i = 0;
   TObject* cur = nullptr;
@@ -198,7 +207,7 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
   if (key == A.this_) return fr.FThis;
   if (key == A.global) return TValue(FGlobal);
   if (key == A.root) {
-    IScriptClip* c = ClipOf(TValue(TimelineOf(fr)));
+    IScriptClip* c = ClipOf(TValue(TimelineOf(*this, fr)));
     return c ? TValue(ClipObject(RootOf(c))) : TValue();
   }
   if (fr.FIsFunction) {
@@ -231,7 +240,7 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
     const auto& scope = *fr.FScope;
     for (size_t i = scope.size(); i-- > 0;) {
       TObject* o = scope[i];
-      if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
+      if (o == fr.FOrigTarget) o = TimelineOf(*this, fr);
       if (!o) continue;
       if (TryGet(o, name, ver, out)) return out;
     }
@@ -264,7 +273,7 @@ void TVm::SetVariable(TFrame& fr, TStr* name, const TValue& v) {
     const auto& scope = *fr.FScope;
     for (size_t i = scope.size(); i-- > 0;) {
       TObject* o = scope[i];
-      if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
+      if (o == fr.FOrigTarget) o = TimelineOf(*this, fr);
       if (!o) continue;
       if (HasNamed(*this, o, name, ver)) {
         SetMember(o, name, v, ver);
@@ -273,7 +282,7 @@ void TVm::SetVariable(TFrame& fr, TStr* name, const TValue& v) {
     }
   }
   // Not found anywhere: a new variable of the timeline.
-  if (TObject* t = TimelineOf(fr)) SetMember(t, name, v, ver);
+  if (TObject* t = TimelineOf(*this, fr)) SetMember(t, name, v, ver);
   else SetMember(FGlobal, name, v, ver);
 }
 
@@ -294,7 +303,7 @@ static TFunction* MakeFunction(TVm& vm, TFrame& fr, const TFunctionInfo& info) {
   f->FRegisterCount = info.FRegisterCount;
   f->FVersion = fr.FVersion;
   f->FPool = fr.FPool;
-  f->FTarget = TimelineOf(fr);
+  f->FTarget = TimelineOf(vm, fr);
   if (fr.FScope)
     for (TObject* o : *fr.FScope) f->FScope.push_back(o == fr.FOrigTarget && fr.FTarget ? fr.FTarget : o);
   if (fr.FIsFunction) f->FScope.push_back(Activation(vm, fr));
@@ -419,7 +428,7 @@ static void DoGetURL(TVm& vm, const std::string& url, const std::string& target,
   vm.FStage.GetURL(url, target, kind, method);
 }
 
-static IScriptClip* ClipTarget(TVm& vm, TFrame& fr) { return vm.ClipOf(TValue(fr.FTarget)); }
+static IScriptClip* ClipTarget(TVm& vm, TFrame& fr) { return vm.ClipOf(TValue(TimelineOf(vm, fr))); }
 
 static void GotoValue(TVm& vm, TFrame& fr, const TValue& frame, bool play, uint32_t bias) {
   IScriptClip* clip = ClipTarget(vm, fr);
@@ -772,6 +781,10 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aCall: {
         TValue f = pop();
         if (auto* c = ClipTarget(*this, fr)) c->CallFrame(ToUtf8(f, ver));
+        // Code whose own clip left the stage ends once a call it made comes back.
+        if (fr.FOrigTarget && fr.FOrigTarget->FClass == TObjClass::Clip &&
+            !static_cast<TClipObject*>(fr.FOrigTarget)->FClip && !fr.FIsFunction)
+          return TCompletion::Normal;
         break;
       }
       case aGetVariable: {
@@ -1005,7 +1018,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           TObject* act = Activation(*this, fr);
           if (TProp* p = act->FindOwn(name, ci)) p->FValue = v;
           else act->AddProp(name, v);
-        } else if (TObject* t = TimelineOf(fr)) {
+        } else if (TObject* t = TimelineOf(*this, fr)) {
           SetMember(t, name, v, ver);
         }
         break;
@@ -1015,7 +1028,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         if (fr.FIsFunction) {
           TObject* act = Activation(*this, fr);
           if (!act->FindOwn(name, ci)) act->AddProp(name, TValue());
-        } else if (TObject* t = TimelineOf(fr)) {
+        } else if (TObject* t = TimelineOf(*this, fr)) {
           if (!HasOwn(t, name, ver)) SetMember(t, name, TValue(), ver);
         }
         break;
@@ -1038,7 +1051,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         if (!done && fr.FScope)
           for (size_t i = fr.FScope->size(); i-- > 0 && !done;) {
             TObject* o = (*fr.FScope)[i];
-            if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
+            if (o == fr.FOrigTarget) o = TimelineOf(*this, fr);
             if (o && HasOwn(o, name, ver)) { done = true; Push(TValue(DeleteMember(o, name, ver))); }
           }
         if (!done) Push(TValue(false));
@@ -1130,7 +1143,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
             TObject* act = Activation(*this, fr);
             if (TProp* p = act->FindOwn(info.FName, ci)) p->FValue = TValue(f);
             else act->AddProp(info.FName, TValue(f));
-          } else if (TObject* t = TimelineOf(fr)) {
+          } else if (TObject* t = TimelineOf(*this, fr)) {
             SetMember(t, info.FName, TValue(f), ver);
           }
         } else {
@@ -1150,7 +1163,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         int argc = 0;
         size_t first = popArgs(argc);
         TValue fn = GetVariable(fr, name);
-        TValue thisv = TValue(TimelineOf(fr));
+        TValue thisv = TValue(TimelineOf(*this, fr));
         TValue r = CallRooted(fn, thisv, stack + first, argc, ver);
         FSp = first;
         Push(r);

@@ -161,3 +161,24 @@ TEST(TargetPaths, ClipsBeforeVariablesAndTheOriginalsSeparators) {
     EXPECT_EQ(rig.Run(std::string("push \"") + c.path + "\"\ngetvariable\ntrace\n"), Lines{c.expected}) << c.path;
   }
 }
+
+TEST(TargetPaths, CodeOfAClipThatLeftFallsBackToTheMainTimeline) {
+  TRig rig;
+  TFakeClip& c = rig.FStage.FRoot.Add("c");
+  // A function defined on c reports the timeline it acts on.
+  rig.Run(R"(
+    push "_global"
+    getvariable
+    push "f"
+    function () {
+      push "", 11
+      getproperty
+      trace
+    }
+    setmember
+  )", 8, &c);
+  const std::string call = "push 0, \"f\"\ncallfunction\npop\n";
+  EXPECT_EQ(rig.Run(call), Lines{"/c"});
+  rig.FEngine.ClipRemoved(c);
+  EXPECT_EQ(rig.Run(call), Lines{"/"});
+}
