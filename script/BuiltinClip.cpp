@@ -165,8 +165,10 @@ TValue Transform(TCallInfo& c) {
   TVm& vm = c.FVm;
   TStr* xs = vm.Str("x");
   TStr* ys = vm.Str("y");
-  double x = vm.ToNum(vm.GetMember(TValue(pt), xs, c.FVersion), c.FVersion);
-  double y = vm.ToNum(vm.GetMember(TValue(pt), ys, c.FVersion), c.FVersion);
+  const TValue xv = vm.GetMember(TValue(pt), xs, c.FVersion), yv = vm.GetMember(TValue(pt), ys, c.FVersion);
+  // A point whose coordinates are not both numbers is left as it is.
+  if (!xv.IsNumber() || !yv.IsNumber()) return TValue();
+  double x = xv.FNum, y = yv.FNum;
   if (c.FCallee->FMagic == 0) clip->LocalToGlobal(x, y);
   else clip->GlobalToLocal(x, y);
   vm.SetMember(pt, xs, TValue(x), c.FVersion);
