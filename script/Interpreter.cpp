@@ -645,6 +645,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           fr.FTarget = t.FObj;
         } else {
           TStr* s = ToStr(t, ver);
+          // A target path counts from the code's own timeline, not from the target now set.
+          fr.FTarget = fr.FOrigTarget;
           fr.FTarget = s->Empty() ? fr.FOrigTarget : ResolveTarget(fr, s->Text());
         }
         break;

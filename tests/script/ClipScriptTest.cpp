@@ -182,3 +182,10 @@ TEST(TargetPaths, CodeOfAClipThatLeftFallsBackToTheMainTimeline) {
   rig.FEngine.ClipRemoved(c);
   EXPECT_EQ(rig.Run(call), Lines{"/"});
 }
+
+TEST(TargetPaths, ANestedTellTargetCountsFromTheCodesOwnTimeline) {
+  TRig rig;
+  rig.FStage.FRoot.Add("a").Add("b");
+  EXPECT_EQ(rig.Run("settarget \"a\"\nsettarget \"a.b\"\npush \"\", 11\ngetproperty\ntrace\nsettarget \"\"\n"),
+            Lines{"/a/b"});
+}
