@@ -23,10 +23,18 @@ bool SameName(const std::string& a, const std::string& b, bool caseSensitive) {
          });
 }
 
+// The player names the objects scripts can address (clips, buttons, text fields); shapes,
+// static text, bitmaps and video placed without a name stay nameless.
+bool TakesDefaultName(const TCharacter& c) {
+  const TCharacterKind k = c.Kind();
+  return k == TCharacterKind::Sprite || k == TCharacterKind::Button || k == TCharacterKind::EditText;
+}
+
 }  // namespace
 
 TTimelineInstance::TTimelineInstance(const TMovieDefinition& movie, const TTimelineDef& timeline,
-                                     TPlayContext& context, TTimelineInstance* parent, int32_t depth, int nesting)
+                                     TPlayContext& context, TTimelineInstance* parent, int32_t depth, int nesting,
+                                     bool byScript)
     : FMovie(movie),
       FTimeline(timeline),
       FContext(context),
@@ -37,6 +45,11 @@ TTimelineInstance::TTimelineInstance(const TMovieDefinition& movie, const TTimel
       FBornTick(context.tick) {
   ++FContext.budget.liveInstances;
   FContext.Register(*this);
+  // Queued before the first frame places children, so a parent hears them first.
+  if (parent && !byScript && FContext.script) {
+    FContext.QueueClipEvent(*this, kClipInitialize);
+    FContext.QueueClipEvent(*this, kClipConstruct);
+  }
   RunFrame(0, true);
 }
 
@@ -94,17 +107,36 @@ void TTimelineInstance::Drop() {
       o.sprite->Drop();
 }
 
+void TTimelineInstance::RunUnload(TDisplayObject& o) {
+  TTimelineInstance* clip = o.sprite.get();
+  if (!clip || clip->FRemoved)
+    return;
+  // Children hear it first, as the original unloads from the leaves up.
+  FChildDepthsScratch.clear();
+  for (auto& [d, child] : clip->FList)
+    if (child.sprite)
+      FChildDepthsScratch.push_back(d);
+  const std::vector<int32_t> depths = FChildDepthsScratch;
+  for (int32_t d : depths) {
+    auto it = clip->FList.find(d);
+    if (it != clip->FList.end() && !clip->FRemoved)
+      clip->RunUnload(it->second);
+  }
+  if (clip->FRemoved)
+    return;
+  for (const TClipAction& a : o.clipActions)
+    if (a.events & kClipUnload)
+      if (const uint8_t* code = FMovie.TagData({0, a.offset, a.length}))
+        FContext.script->RunActions(*clip, {code, a.length, FMovie.Version(), TActionCause::ClipEvent, 0});
+  if (!clip->FRemoved)
+    FContext.script->ClipEvent(*clip, kClipUnload, 0);
+}
+
 void TTimelineInstance::Discard(TDisplayObject& o) {
   if (o.sprite) {
     // Unload runs before the clip goes; it finds the clip still registered.
-    if (FContext.script && !o.sprite->FRemoved) {
-      for (const TClipAction& a : o.clipActions)
-        if (a.events & kClipUnload)
-          if (const uint8_t* code = FMovie.TagData({0, a.offset, a.length}))
-            FContext.script->RunActions(*o.sprite, {code, a.length, FMovie.Version(), TActionCause::ClipEvent, 0});
-      if (!o.sprite->FRemoved)
-        FContext.script->ClipEvent(*o.sprite, kClipUnload, 0);
-    }
+    if (FContext.script)
+      RunUnload(o);
     o.sprite->MarkRemoved();
     FContext.Bury(std::move(o.sprite));
   }
@@ -114,10 +146,57 @@ void TTimelineInstance::Discard(TDisplayObject& o) {
   }
 }
 
+bool TTimelineInstance::HasUnloadHandlers(const TDisplayObject& o) const {
+  if (!o.sprite || o.sprite->FRemoved || !FContext.script)
+    return false;
+  for (const TClipAction& a : o.clipActions)
+    if (a.events & kClipUnload)
+      return true;
+  if (FContext.script->HasUnloadHandler(*o.sprite))
+    return true;
+  for (const auto& [d, child] : o.sprite->FList)
+    if (o.sprite->HasUnloadHandlers(child))
+      return true;
+  return false;
+}
+
+void TTimelineInstance::QueueUnload() {
+  for (auto& [d, child] : FList)
+    if (child.sprite && !child.sprite->FRemoved)
+      child.sprite->QueueUnload();
+  FContext.QueueClipEvent(*this, kClipUnload);
+}
+
+void TTimelineInstance::RemoveParked(TTimelineInstance& child) {
+  for (auto it = FList.begin(); it != FList.end(); ++it) {
+    if (it->second.sprite.get() != &child)
+      continue;
+    TDisplayObject gone = std::move(it->second);
+    FList.erase(it);
+    gone.sprite->MarkRemoved();
+    FContext.Bury(std::move(gone.sprite));
+    return;
+  }
+}
+
 void TTimelineInstance::RemoveDepth(int32_t depth) {
   auto it = FList.find(depth);
   if (it == FList.end())
     return;
+  // A clip with unload handlers is not taken at once: it moves to script depth
+  // -16385 - depth, hears unload with the frame's other events and goes next tick.
+  if (depth >= 0 && !it->second.unloading && HasUnloadHandlers(it->second) && !FList.count(-1 - depth)) {
+    auto node = FList.extract(it);
+    TDisplayObject& o = node.mapped();
+    node.key() = o.depth = -1 - depth;
+    o.scripted = o.unloading = true;
+    o.sprite->FDepth = o.depth;
+    TTimelineInstance& clip = *o.sprite;
+    FList.insert(std::move(node));
+    clip.QueueUnload();
+    FContext.ParkForUnload(clip);
+    return;
+  }
   TDisplayObject gone = std::move(it->second);
   FList.erase(it);
   Discard(gone);
@@ -132,7 +211,7 @@ TDisplayObject& TTimelineInstance::NewObjectAt(int32_t depth) {
   return FList.insert(std::move(node)).position->second;
 }
 
-void TTimelineInstance::StartCharacter(TDisplayObject& o) {
+void TTimelineInstance::StartCharacter(TDisplayObject& o, bool byScript) {
   if (o.sprite) {
     o.sprite->MarkRemoved();
     FContext.Bury(std::move(o.sprite));
@@ -162,13 +241,15 @@ void TTimelineInstance::StartCharacter(TDisplayObject& o) {
   auto sprite = std::dynamic_pointer_cast<const TSpriteCharacter>(o.character);
   if (FRewindFrom && sprite) {
     auto prev = FRewindFrom->find(o.depth);
-    if (prev != FRewindFrom->end() && prev->second.sprite && prev->second.character == o.character)
+    if (prev != FRewindFrom->end() && prev->second.sprite && prev->second.character == o.character &&
+        prev->second.placeFrame == o.placeFrame)
       return;  // the clip shown before the jump carries on here
   }
   if (!sprite || FNesting + 1 >= TInstanceBudget::kMaxNesting ||
       FContext.budget.liveInstances >= FContext.budget.maxInstances)
     return;
-  o.sprite = std::make_unique<TTimelineInstance>(FMovie, sprite->timeline, FContext, this, o.depth, FNesting + 1);
+  o.sprite =
+      std::make_unique<TTimelineInstance>(FMovie, sprite->timeline, FContext, this, o.depth, FNesting + 1, byScript);
 }
 
 void TTimelineInstance::SetButtonState(TDisplayObject& o, TButtonState state) {
@@ -196,10 +277,10 @@ void TTimelineInstance::SetButtonState(TDisplayObject& o, TButtonState state) {
     if (old != b.list.end() && old->second.character == character && old->second.sprite) {
       child.sprite = std::move(old->second.sprite);
       child.name = old->second.name;
-    } else {
+    } else if (TakesDefaultName(*character)) {
       child.name = FContext.NewInstanceName();
     }
-    child.defaultName = true;
+    child.defaultName = !child.name.empty();
     next[r.depth] = std::move(child);
   }
   for (auto& [d, old] : b.list)
@@ -243,14 +324,15 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
     // to place there.
     if (!p.hasCharacter)
       return;
-    if (it != FList.end()) {
-      if (FContext.warn)
-        FContext.warn("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
-      return;
-    }
     auto character = FMovie.Dictionary().Find(p.characterId);
     if (!character)
       return;  // not defined (yet): nothing to show
+    if (it != FList.end()) {
+      // A new object on a used depth fails: what is there stays.
+      if (it->second.character != character && FContext.warn)
+        FContext.warn("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
+      return;
+    }
     TDisplayObject& o = NewObjectAt(p.depth);
     o.depth = p.depth;
     o.character = std::move(character);
@@ -261,8 +343,9 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
     o.ratio = p.ratio;
     o.hasRatio = p.hasRatio;
     o.placedTick = FContext.tick;
+    o.placeFrame = FCurrent;
     o.name = p.name;
-    if (o.name.empty()) {
+    if (o.name.empty() && TakesDefaultName(*o.character)) {
       o.name = FContext.NewInstanceName();
       o.defaultName = true;
     }
@@ -279,6 +362,7 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
       o.morphGeometry.reset();
       o.morphRatio = -1;
       o.placedTick = FContext.tick;
+      o.placeFrame = FCurrent;
       StartCharacter(o);
     }
   }
@@ -301,7 +385,7 @@ void TTimelineInstance::Place(const TPlaceObject& p, uint32_t tagOffset) {
   applyExtras(o);
 }
 
-void TTimelineInstance::RunFrame(int frame, bool landing) {
+void TTimelineInstance::RunFrame(int frame, bool landing, bool queueActions) {
   if (frame < 0 || frame >= TotalFrames())
     return;
   FCurrent = frame;
@@ -317,6 +401,10 @@ void TTimelineInstance::RunFrame(int frame, bool landing) {
         break;
       case kPlaceObject3:
         Place(ReadPlaceObject(body, 3, FMovie.Version()), tag.offset);
+        break;
+      case stagDoAction:
+        if (queueActions)
+          FContext.QueueActions(*this, tag, TActionCause::Frame);
         break;
       case stagRemoveObject: {
         body.GetU16();
@@ -367,7 +455,7 @@ void TTimelineInstance::RunFrame(int frame, bool landing) {
   }
 }
 
-void TTimelineInstance::QueueFrameActions(int frame, bool landing) {
+void TTimelineInstance::QueueFrameActions(int frame, bool landing, bool actionsQueued) {
   if (!FContext.script || frame < 0 || frame >= TotalFrames())
     return;
   for (const TTagRef& tag : FTimeline.frames[frame])
@@ -376,11 +464,15 @@ void TTimelineInstance::QueueFrameActions(int frame, bool landing) {
       if (FContext.FirstInit(sprite))
         FContext.QueueActions(*this, {tag.code, tag.offset + 2, tag.length - 2}, TActionCause::InitClip, sprite);
     }
-  if (!landing)
+  if (!landing) {
+    // A clip placed on a frame a jump passes starts before the frame it lands on.
+    QueuePendingChildren();
     return;
-  for (const TTagRef& tag : FTimeline.frames[frame])
-    if (tag.code == stagDoAction)
-      FContext.QueueActions(*this, tag, TActionCause::Frame);
+  }
+  if (!actionsQueued)
+    for (const TTagRef& tag : FTimeline.frames[frame])
+      if (tag.code == stagDoAction)
+        FContext.QueueActions(*this, tag, TActionCause::Frame);
   QueuePendingChildren();
 }
 
@@ -403,66 +495,61 @@ void TTimelineInstance::QueueFirstFrame() {
   if (!FContext.script)
     return;
   if (FParent)
-    FContext.QueueClipEvent(*this, kClipInitialize);
-  QueueFrameActions(FCurrent, true);
-  if (FParent)
     FContext.QueueClipEvent(*this, kClipLoad);
+  QueueFrameActions(FCurrent, true);
 }
 
 void TTimelineInstance::Advance(bool loop) {
   if (FRemoved)
     return;
-  // The main timeline hears it too: scripts set _root.onEnterFrame.
-  if (FContext.script)
-    FContext.QueueClipEvent(*this, kClipEnterFrame);
-  // The frame's tags first; then the clips already on the stage run their frames,
-  // as the player walks its list of clips newest first; then this frame's actions.
-  int ran = -1;
-  if (FPlaying) {
-    if (FCurrent + 1 < TotalFrames()) {
-      RunFrame(FCurrent + 1, true);
-      ran = FCurrent;
-    } else if (FTimeline.complete && loop && TotalFrames() > 1) {
-      GotoFrame(0);
-    }
+  // The original keeps its clips in one list, the newest first, and steps them in that
+  // order: children before their parents, later siblings before earlier ones. All of
+  // them step before any of the code they queued runs.
+  FSubtree.clear();
+  CollectSubtree(FSubtree);
+  std::sort(FSubtree.begin(), FSubtree.end(), std::greater<uint32_t>());
+  for (uint32_t id : FSubtree) {
+    TTimelineInstance* t = FContext.Find(id);
+    if (t && !t->FRemoved && (t == this || t->FBornTick != FContext.tick))
+      t->Step(t == this ? loop : true);
   }
-  AdvanceChildren();
-  if (FRemoved)
-    return;
-  // A child's script that sent this timeline elsewhere queued that frame itself.
-  if (ran >= 0 && FCurrent == ran)
-    QueueFrameActions(ran, true);
+  // Then every clip still on the stage hears enterFrame, before the frames' code runs:
+  // one its parent's frame just removed does not.
+  if (FContext.script)
+    for (uint32_t id : FSubtree) {
+      TTimelineInstance* t = FContext.Find(id);
+      if (!t || t->FRemoved || (t != this && t->FBornTick == FContext.tick))
+        continue;
+      bool leaving = false;
+      for (TTimelineInstance* x = t; x && x->FParent && !leaving; x = x->FParent)
+        if (const TDisplayObject* o = x->Object())
+          leaving = o->unloading;
+      if (!leaving)
+        FContext.QueueClipEvent(*t, kClipEnterFrame);
+    }
   FContext.RunQueue();
 }
 
-void TTimelineInstance::AdvanceChildren() {
-  FChildDepths.clear();
-  for (auto& [depth, o] : FList)
-    if ((o.sprite && o.sprite->FBornTick != FContext.tick) || o.button)
-      FChildDepths.push_back(depth);
-  // Newest clip first, as the player's list of clips runs; buttons after them.
-  auto age = [&](int32_t depth) {
-    const auto& o = FList.find(depth)->second;
-    return o.sprite ? o.sprite->Id() : 0u;
-  };
-  // Equal ages keep depth order; a plain sort with that tie-break, as a stable sort
-  // would take memory every frame.
-  std::sort(FChildDepths.begin(), FChildDepths.end(), [&](int32_t a, int32_t b) {
-    const uint32_t ageA = age(a), ageB = age(b);
-    return ageA != ageB ? ageA > ageB : a < b;
-  });
-  for (size_t i = 0; i < FChildDepths.size() && !FRemoved; ++i) {
-    auto it = FList.find(FChildDepths[i]);
-    if (it == FList.end())
-      continue;
-    if (it->second.sprite && it->second.sprite->FBornTick != FContext.tick) {
-      it->second.sprite->Advance(true);
-      continue;
-    }
-    if (it->second.button)
-      for (auto& [d, bo] : it->second.button->list)
-        if (bo.sprite && bo.sprite->FBornTick != FContext.tick)
-          bo.sprite->Advance(true);
+void TTimelineInstance::CollectSubtree(std::vector<uint32_t>& out) const {
+  out.push_back(FId);
+  for (const auto& [depth, o] : FList) {
+    if (o.sprite)
+      o.sprite->CollectSubtree(out);
+    if (o.button)
+      for (const auto& [d, bo] : o.button->list)
+        if (bo.sprite)
+          bo.sprite->CollectSubtree(out);
+  }
+}
+
+void TTimelineInstance::Step(bool loop) {
+  if (!FPlaying)
+    return;
+  if (FCurrent + 1 < TotalFrames()) {
+    RunFrame(FCurrent + 1, true, true);
+    QueueFrameActions(FCurrent, true, true);
+  } else if (FTimeline.complete && loop && TotalFrames() > 1) {
+    GotoFrame(0);
   }
 }
 
@@ -474,8 +561,8 @@ void TTimelineInstance::GotoFrame(int frame) {
     FContext.sound->StreamStop(*this);
   if (frame > FCurrent) {
     for (int f = FCurrent + 1; f <= frame; ++f) {
-      RunFrame(f, f == frame);
-      QueueFrameActions(f, f == frame);
+      RunFrame(f, f == frame, f == frame);
+      QueueFrameActions(f, f == frame, f == frame);
     }
     return;
   }
@@ -497,7 +584,9 @@ void TTimelineInstance::GotoFrame(int frame) {
     if (o.scripted)
       continue;
     auto prev = old.find(depth);
-    if (prev == old.end() || prev->second.character != o.character)
+    // The same object only when the same placement made it: one placed on a later frame
+    // than the jump's target is made anew.
+    if (prev == old.end() || prev->second.character != o.character || prev->second.placeFrame != o.placeFrame)
       continue;
     o.placedTick = prev->second.placedTick;  // the same object: a video keeps counting
     if (prev->second.sprite) {
@@ -549,13 +638,31 @@ TTimelineInstance* TTimelineInstance::CreateEmptyClip(const std::string& name, i
   o.character = FContext.emptySprite;
   o.name = name;
   o.scripted = true;
-  StartCharacter(o);
+  StartCharacter(o, true);
   if (!o.sprite) {
     FList.erase(depth);
     return nullptr;
   }
   o.sprite->FActionsPending = false;
   return o.sprite.get();
+}
+
+TDrawing& TTimelineInstance::Drawing() {
+  if (!FDrawing)
+    FDrawing = std::make_unique<TDrawing>();
+  return *FDrawing;
+}
+
+void TTimelineInstance::DrawingChanged() {
+  std::shared_ptr<const TShapeCharacter> shape = FDrawing ? FDrawing->Shape() : nullptr;
+  if (!shape) {
+    FList.erase(kDrawingDepth);
+    return;
+  }
+  TDisplayObject& o = FList[kDrawingDepth];
+  o.depth = kDrawingDepth;
+  o.character = std::move(shape);
+  o.scripted = true;  // the timeline never touches it
 }
 
 TTextField* TTimelineInstance::CreateTextField(const std::string& name, int32_t depth, const TRectTwips& rect) {
@@ -593,10 +700,16 @@ TTimelineInstance* TTimelineInstance::DuplicateClip(int32_t fromDepth, const std
   copy.scripted = true;
   RemoveDepth(depth);
   TDisplayObject& o = FList[depth] = std::move(copy);
-  StartCharacter(o);
+  StartCharacter(o, true);
   if (!o.sprite) {
     FList.erase(depth);
     return nullptr;
+  }
+  // A copy takes what a script drew into the original along.
+  if (TTimelineInstance* source = FList.count(fromDepth) ? FList[fromDepth].sprite.get() : nullptr;
+      source && source->FDrawing) {
+    o.sprite->FDrawing = std::make_unique<TDrawing>(*source->FDrawing);
+    o.sprite->DrawingChanged();
   }
   o.sprite->QueueFirstFrame();
   return o.sprite.get();
@@ -612,7 +725,7 @@ TTimelineInstance* TTimelineInstance::AttachClip(uint16_t characterId, const std
   o.character = std::move(character);
   o.name = name;
   o.scripted = true;
-  StartCharacter(o);
+  StartCharacter(o, true);
   if (!o.sprite) {
     FList.erase(depth);
     return nullptr;

@@ -10,11 +10,13 @@
 #pragma once
 
 #include "movie/Dictionary.h"
+#include "movie/Drawing.h"
 #include "movie/MovieDefinition.h"
 #include "movie/PlaceObject.h"
 #include "movie/ShapeBuilder.h"
 #include "movie/TextField.h"
 
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +45,7 @@ struct TDisplayObject {
   uint16_t ratio = 0;
   bool hasRatio = false;  // a video shows the ratio's frame, else frames since placedTick
   uint64_t placedTick = 0;
+  int placeFrame = -1;  // the frame of its timeline that placed it; -1: placed by script
   std::string name;
   bool defaultName = false;  // the player named it (instanceN), not the movie
   uint16_t clipDepth = 0;  // > 0: masks the depths above it up to clipDepth
@@ -50,6 +53,9 @@ struct TDisplayObject {
   // Created or moved by script: the timeline's placements and removals leave it alone
   // and a backward jump keeps it.
   bool scripted = false;
+  // Removed while it had unload handlers: parked below the timeline's depths until the
+  // next tick, when it goes.
+  bool unloading = false;
   // Its transform or colour was set by script: the timeline's moves keep their hands off
   // both (it still removes the object), and a backward jump keeps them.
   bool transformedByScript = false;
@@ -78,6 +84,8 @@ struct TDisplayObject {
 // their script depth plus kDynamicDepthBase, so script depth 0 is list depth 16384.
 using TDisplayList = std::map<int32_t, TDisplayObject>;
 constexpr int32_t kDynamicDepthBase = 16384;
+// What a script drew into a clip shows as a nameless shape below everything else.
+constexpr int32_t kDrawingDepth = INT32_MIN;
 
 enum class TButtonState : uint8_t { Up, Over, Down };
 
@@ -93,8 +101,10 @@ class TTimelineInstance {
  public:
   // Shows frame 0 at once; its actions are queued by the parent's frame (or by the
   // engine for the main timeline) through QueueFrameActions.
+  // A clip the timeline places hears initialize and construct before anything else of
+  // its frame runs; one a script makes (`byScript`) does not.
   TTimelineInstance(const TMovieDefinition& movie, const TTimelineDef& timeline, TPlayContext& context,
-                    TTimelineInstance* parent = nullptr, int32_t depth = 0, int nesting = 0);
+                    TTimelineInstance* parent = nullptr, int32_t depth = 0, int nesting = 0, bool byScript = false);
   ~TTimelineInstance();
   TTimelineInstance(const TTimelineInstance&) = delete;
   TTimelineInstance& operator=(const TTimelineInstance&) = delete;
@@ -144,15 +154,24 @@ class TTimelineInstance {
   // The highest depth in use, kDynamicDepthBase - 1 when none is at or above it.
   int32_t HighestDepth() const;
 
+  // A parked child (see TDisplayObject::unloading) goes now, without another unload.
+  void RemoveParked(TTimelineInstance& child);
+
+  // The drawing API's canvas; DrawingChanged shows what it holds now.
+  TDrawing& Drawing();
+  void DrawingChanged();
+
   // For input: sets a button's state and rebuilds its shown records.
   void SetButtonState(TDisplayObject& button, TButtonState state);
 
  private:
-  void RunFrame(int frame, bool landing);
-  void QueueFrameActions(int frame, bool landing);
+  // `queueActions`: the frame's DoActions are queued where their tags stand, among the
+  // unload events its removals queue.
+  void RunFrame(int frame, bool landing, bool queueActions = false);
+  void QueueFrameActions(int frame, bool landing, bool actionsQueued = false);
   void QueuePendingChildren();
   void Place(const TPlaceObject& p, uint32_t tagOffset);
-  void StartCharacter(TDisplayObject& o);
+  void StartCharacter(TDisplayObject& o, bool byScript = false);
   // Takes an object off the list: its clips leave the stage now, their memory goes
   // when the tick ends (a script of theirs may still be running).
   void Discard(TDisplayObject& o);
@@ -160,7 +179,14 @@ class TTimelineInstance {
   // A fresh object at a free depth, in a list node left over from a backward jump when
   // there is one, so a looping timeline does not allocate its objects anew each lap.
   TDisplayObject& NewObjectAt(int32_t depth);
-  void AdvanceChildren();
+  // The unload handlers of a sprite object's clip and of the clips below it.
+  void RunUnload(TDisplayObject& o);
+  bool HasUnloadHandlers(const TDisplayObject& o) const;
+  // Queues the unload events of this clip's subtree, children first.
+  void QueueUnload();
+  void CollectSubtree(std::vector<uint32_t>& out) const;
+  // This timeline's own part of a tick: its next frame.
+  void Step(bool loop);
   void MarkRemoved();
   void Drop();
 
@@ -177,11 +203,13 @@ class TTimelineInstance {
   bool FActionsPending = true;
   bool FRemoved = false;
   TDisplayList FList;
-  std::vector<int32_t> FChildDepths;  // scratch for AdvanceChildren, kept to avoid allocating
   std::vector<TDisplayList::node_type> FSpareNodes;  // emptied nodes, for NewObjectAt
   // During a backward jump's rebuild: the list before the jump, whose clips live on where
   // the rebuild places the same character again (so none is made only to be dropped).
   const TDisplayList* FRewindFrom = nullptr;
+  std::unique_ptr<TDrawing> FDrawing;
+  std::vector<uint32_t> FSubtree;  // scratch for Advance, kept to avoid allocating
+  std::vector<int32_t> FChildDepthsScratch;
 };
 
 }  // namespace movie

@@ -87,11 +87,78 @@ bool PathContains(const TPath& path, TPointF p, TFillRule rule) {
   return rule == TFillRule::EvenOdd ? (winding & 1) != 0 : winding != 0;
 }
 
+namespace {
+
+float Distance2(TPointF a, TPointF b, TPointF p) {
+  const float dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  float t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0f, 1.0f);
+  const float ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+  return ex * ex + ey * ey;
+}
+
+// Within half the stroke's width of one of its segments (round caps and joins).
+bool StrokeContains(const TStrokePath& s, TPointF p) {
+  // A hairline still takes a pixel.
+  const float half = std::max(s.style.stroke.width, 20.0f) / 2, limit = half * half;
+  const auto& pts = s.path.Points();
+  size_t i = 0;
+  TPointF start{}, pen{};
+  for (TPath::TVerb v : s.path.Verbs()) {
+    switch (v) {
+      case TPath::TVerb::Move:
+        if (i >= pts.size())
+          return false;
+        start = pen = pts[i++];
+        if (Distance2(pen, pen, p) <= limit)
+          return true;
+        break;
+      case TPath::TVerb::Line:
+        if (i >= pts.size())
+          return false;
+        if (Distance2(pen, pts[i], p) <= limit)
+          return true;
+        pen = pts[i++];
+        break;
+      case TPath::TVerb::Quad: {
+        if (i + 1 >= pts.size())
+          return false;
+        const TPointF c = pts[i], e = pts[i + 1];
+        i += 2;
+        TPointF prev = pen;
+        constexpr int kSteps = 16;
+        for (int k = 1; k <= kSteps; ++k) {
+          const float t = float(k) / kSteps, u = 1 - t;
+          const TPointF q{u * u * pen.x + 2 * u * t * c.x + t * t * e.x, u * u * pen.y + 2 * u * t * c.y + t * t * e.y};
+          if (Distance2(prev, q, p) <= limit)
+            return true;
+          prev = q;
+        }
+        pen = e;
+        break;
+      }
+      case TPath::TVerb::Close:
+        if (Distance2(pen, start, p) <= limit)
+          return true;
+        pen = start;
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool GeometryContains(const TShapeGeometry& g, TPointF p) {
-  for (const TShapeLayer& layer : g.layers)
+  for (const TShapeLayer& layer : g.layers) {
     for (const TFillPath& f : layer.fills)
       if (PathContains(f.path, p, g.rule))
         return true;
+    // Lines are part of the shape too.
+    for (const TStrokePath& s : layer.strokes)
+      if (StrokeContains(s, p))
+        return true;
+  }
   return false;
 }
 

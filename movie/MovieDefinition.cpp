@@ -351,7 +351,7 @@ void TMovieDefinition::TakeTag(uint16_t code, uint32_t offset, uint32_t length, 
     TTimelineParse sp{sprite->timeline, {}, {}, false};
     tSWFStream s;
     s.Assign(FBody.data() + offset + 4, length - 4);
-    bool ended = false;
+    bool sawEnd = false;
     while (s.GetDataRest() >= 2) {
       uint16_t tagCode = 0;
       bool big = false;
@@ -359,16 +359,18 @@ void TMovieDefinition::TakeTag(uint16_t code, uint32_t offset, uint32_t length, 
       if (!s.GetNextTag(tagCode, big, tagBody))
         break;  // a tag running past the end: keep what was complete
       if (tagCode == stagEnd) {
-        ended = true;
+        sawEnd = true;
         break;
       }
       const uint32_t at = tagBody.GetSize() ? uint32_t(tagBody.Memory() - FBody.data()) : 0;
       TakeTag(tagCode, at, tagBody.GetSize(), sp, true, decoder);
     }
+    // A sprite without its End, or with tags after its last ShowFrame, plays to its end
+    // and stays there, as one still loading would: the original never loops it.
+    const bool cutShort = !sawEnd || !sp.frame.empty();
     EndTimeline(sp);
-    // Without its End tag a sprite stays as if still loading: it stops on its last
-    // frame instead of looping, as the player treats it.
-    sprite->timeline.complete = ended;
+    if (cutShort)
+      sprite->timeline.complete = false;
     FDictionary.Add(std::move(sprite));
   }
 }

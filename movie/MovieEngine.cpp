@@ -145,6 +145,7 @@ void TMovieEngine::EndTick() {
 void TMovieEngine::Advance() {
   if (!FRoot)
     return;
+  FContext.FinishUnloads();
   ++FContext.tick;
   ++FFramesRun;
   const bool wasLast = FRoot->CurrentFrame() + 1 >= FRoot->TotalFrames();

@@ -57,6 +57,8 @@ class IMovieScriptEngine {
   virtual void FrameDone() = 0;
   // The clip is leaving the stage; the interpreter drops what refers to it.
   virtual void InstanceRemoved(TTimelineInstance& clip) = 0;
+  // A script gave the clip an unload handler (onUnload): its removal waits for it.
+  virtual bool HasUnloadHandler(TTimelineInstance&) { return false; }
 
   // Host access by path ("/clip:var", "_root.clip.var"); false when it does not resolve.
   virtual bool GetVariable(const std::string& path, std::string& value) = 0;

@@ -49,7 +49,8 @@ uint32_t ReadEventFlags(tSWFStream& s, uint8_t swfVersion) {
 
 void ReadClipActions(tSWFStream& s, uint8_t swfVersion, std::vector<TClipAction>& out) {
   s.GetU16();
-  ReadEventFlags(s, swfVersion);
+  // The union of the records' events: an event left out of it reaches no record.
+  const uint32_t all = ReadEventFlags(s, swfVersion);
   while (s.GetDataRest() > 0) {
     const uint32_t events = ReadEventFlags(s, swfVersion);
     if (events == 0 || !s.RestOk())
@@ -58,7 +59,7 @@ void ReadClipActions(tSWFStream& s, uint8_t swfVersion, std::vector<TClipAction>
     if (!s.RestOk() || s.GetDataRest() < int64_t(size))
       return;
     TClipAction a;
-    a.events = events;
+    a.events = events & all;
     uint32_t at = s.GetPosition();
     if ((events & (1u << 17)) && size > 0) {  // key press: a key code leads the actions
       a.key = s.GetU8();

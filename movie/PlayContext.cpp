@@ -6,7 +6,8 @@ TPlayContext::TPlayContext() {
   auto empty = std::make_shared<TSpriteCharacter>(0);
   empty->timeline.frames.resize(1);
   emptySprite = std::move(empty);
-  FQueue.reserve(64);
+  for (auto& q : FQueue)
+    q.reserve(64);
 }
 
 TPlayContext::~TPlayContext() = default;
@@ -19,17 +20,22 @@ TTimelineInstance* TPlayContext::Find(uint32_t id) const {
 void TPlayContext::QueueActions(TTimelineInstance& target, const TTagRef& code, TActionCause cause,
                                 uint16_t spriteId) {
   if (script)
-    FQueue.push_back({target.Id(), code, cause, spriteId, TClipEvent(0), 0});
+    FQueue[cause == TActionCause::InitClip ? kInitLevel : kNormalLevel].push_back(
+        {target.Id(), code, cause, spriteId, TClipEvent(0), 0});
 }
 
 void TPlayContext::QueueClipEvent(TTimelineInstance& clip, TClipEvent event, int key) {
   if (script)
-    FQueue.push_back({clip.Id(), {}, TActionCause::ClipEvent, 0, event, key});
+    FQueue[event == kClipInitialize  ? kInitializeLevel
+           : event == kClipConstruct ? kConstructLevel
+           : event == kClipEnterFrame ? kEnterFrameLevel
+                                      : kNormalLevel]
+        .push_back({clip.Id(), {}, TActionCause::ClipEvent, 0, event, key});
 }
 
 void TPlayContext::QueueButtonAction(TTimelineInstance& parent, const TTagRef& code) {
   if (script)
-    FQueue.push_back({parent.Id(), code, TActionCause::Button, 0, TClipEvent(0), 0});
+    FQueue[kNormalLevel].push_back({parent.Id(), code, TActionCause::Button, 0, TClipEvent(0), 0});
 }
 
 void TPlayContext::RunClipEvent(TTimelineInstance& clip, TClipEvent event, int key) {
@@ -49,25 +55,46 @@ void TPlayContext::RunClipEvent(TTimelineInstance& clip, TClipEvent event, int k
     script->ClipEvent(clip, event, key);
 }
 
+void TPlayContext::RunItem(const TItem& item) {
+  TTimelineInstance* t = Find(item.instance);
+  if (!t || t->Removed())
+    return;
+  if (item.event) {
+    RunClipEvent(*t, item.event, item.key);
+    return;
+  }
+  if (const uint8_t* bytes = t->Movie().TagData(item.code))
+    script->RunActions(*t, {bytes, item.code.length, t->Movie().Version(), item.cause, item.spriteId});
+}
+
 void TPlayContext::RunQueue() {
   if (FRunning || !script)
     return;
   FRunning = true;
-  // Index, not iterator: running an item may queue more.
-  for (size_t i = 0; i < FQueue.size(); ++i) {
-    const TItem item = FQueue[i];
-    TTimelineInstance* t = Find(item.instance);
-    if (!t || t->Removed())
-      continue;
-    if (item.event) {
-      RunClipEvent(*t, item.event, item.key);
-      continue;
-    }
-    if (const uint8_t* bytes = t->Movie().TagData(item.code))
-      script->RunActions(*t, {bytes, item.code.length, t->Movie().Version(), item.cause, item.spriteId});
+  // Indices, not iterators: running an item may queue more, at any level.
+  size_t next[kLevels] = {};
+  for (;;) {
+    int level = 0;
+    while (level < kLevels && next[level] >= FQueue[level].size())
+      ++level;
+    if (level == kLevels)
+      break;
+    const TItem item = FQueue[level][next[level]++];
+    RunItem(item);
   }
-  FQueue.clear();
+  for (auto& q : FQueue)
+    q.clear();
   FRunning = false;
+}
+
+void TPlayContext::FinishUnloads() {
+  if (FParked.empty())
+    return;
+  const std::vector<uint32_t> parked = std::move(FParked);
+  FParked.clear();
+  for (uint32_t id : parked)
+    if (TTimelineInstance* t = Find(id); t && !t->Removed() && t->Parent())
+      t->Parent()->RemoveParked(*t);
 }
 
 void TPlayContext::Bury(std::unique_ptr<TTimelineInstance> t) {

@@ -9,21 +9,41 @@ namespace {
 
 IScriptClip* Self(TCallInfo& c) { return c.FVm.ClipOf(c.FThis); }
 
+// A path in a frame argument ("/:5", "../clip:label") names the timeline to move.
+IScriptClip* ResolveFrom(TVm& vm, IScriptClip* clip, std::u16string_view path, int version) {
+  TFrame fr;
+  fr.FVersion = version;
+  fr.FCi = version <= 6;
+  TObject* o = vm.ClipObject(clip);
+  fr.FTarget = fr.FOrigTarget = o;
+  fr.FThis = TValue(o);
+  return vm.ClipOf(TValue(vm.ResolveTarget(fr, path)));
+}
+
 void Goto(TCallInfo& c, bool play) {
   IScriptClip* clip = Self(c);
   if (!clip || c.FArgc < 1) return;
   TValue f = c.Arg(0);
+  // Objects answer by their text: a label or a number written out.
+  if (f.IsObject()) f = TValue(c.FVm.ToStr(f, c.FVersion));
   if (f.IsString()) {
-    double n = StringToNumber(f.FStr->Text(), 5);
+    std::u16string_view text = f.FStr->Text();
+    if (size_t colon = text.rfind(u':'); colon != std::u16string_view::npos) {
+      clip = ResolveFrom(c.FVm, clip, text.substr(0, colon), c.FVersion);
+      if (!clip) return;
+      text = text.substr(colon + 1);
+    }
+    double n = StringToNumber(text, 5);
     if (std::isnan(n)) {
-      clip->GotoLabel(Utf16ToUtf8(f.FStr->Text()), play);
+      clip->GotoLabel(Utf16ToUtf8(text), play);
       return;
     }
     f = TValue(n);
   }
-  double n = c.FVm.ToNum(f, c.FVersion);
-  if (std::isnan(n) || n < 1) return;
-  clip->GotoFrame(static_cast<uint32_t>(std::min(n, 16000000.0)) - 1, play);
+  // Frame numbers wrap as 32-bit integers; what lands below frame 1 is no frame.
+  const int32_t frame = static_cast<int32_t>(static_cast<uint32_t>(ToInt32(c.FVm.ToNum(f, c.FVersion))) - 1u);
+  if (frame < 0) return;
+  clip->GotoFrame(static_cast<uint32_t>(frame), play);
 }
 
 enum { cPlay, cStop, cNext, cPrev, cGotoPlay, cGotoStop, cRemove, cGetDepth, cStopDrag, cNextDepth, cSwfVersion };
@@ -47,11 +67,24 @@ TValue Simple(TCallInfo& c) {
   return TValue();
 }
 
+// An init object's properties land on a new clip as if a script set them.
+void CopyInitObject(TCallInfo& c, TObject* clip, const TValue& initValue) {
+  TVm& vm = c.FVm;
+  TObject* init = initValue.AsObject();
+  if (!init) return;
+  std::vector<TStr*> names;
+  vm.EnumerateNames(init, c.FVersion, names);
+  for (TStr* n : names) vm.SetMember(clip, n, vm.GetMember(TValue(init), n, c.FVersion), c.FVersion);
+}
+
 TValue Duplicate(TCallInfo& c) {
   IScriptClip* clip = Self(c);
   if (!clip || c.FArgc < 2) return TValue();
   IScriptClip* copy = clip->Duplicate(c.FVm.ToUtf8(c.Arg(0), c.FVersion), ToInt32(c.FVm.ToNum(c.Arg(1), c.FVersion)));
-  return copy ? TValue(c.FVm.ClipObject(copy)) : TValue();
+  if (!copy) return TValue();
+  TObject* o = c.FVm.ClipObject(copy);
+  CopyInitObject(c, o, c.Arg(2));
+  return TValue(o);
 }
 
 TValue CreateEmpty(TCallInfo& c) {
@@ -69,12 +102,12 @@ TValue Attach(TCallInfo& c) {
                                    ToInt32(vm.ToNum(c.Arg(2), c.FVersion)));
   if (!made) return TValue();
   TObject* o = vm.ClipObject(made);
-  // The init object's properties are copied onto the new clip.
-  if (TObject* init = c.Arg(3).AsObject()) {
-    std::vector<TStr*> names;
-    vm.EnumerateNames(init, c.FVersion, names);
-    for (TStr* n : names) vm.SetMember(o, n, vm.GetMember(TValue(init), n, c.FVersion), c.FVersion);
-  }
+  TObject* ctor = RegisteredClass(vm, vm.ToUtf8(c.Arg(0), c.FVersion));
+  TObject* proto = ctor ? AdoptClass(vm, o, ctor) : nullptr;
+  // The init object's properties are copied onto the new clip, before its class's
+  // constructor runs.
+  CopyInitObject(c, o, c.Arg(3));
+  if (ctor) vm.Call(TValue(ctor), TValue(o), nullptr, 0, c.FVersion, proto);
   return TValue(o);
 }
 
@@ -132,8 +165,10 @@ TValue Transform(TCallInfo& c) {
   TVm& vm = c.FVm;
   TStr* xs = vm.Str("x");
   TStr* ys = vm.Str("y");
-  double x = vm.ToNum(vm.GetMember(TValue(pt), xs, c.FVersion), c.FVersion);
-  double y = vm.ToNum(vm.GetMember(TValue(pt), ys, c.FVersion), c.FVersion);
+  const TValue xv = vm.GetMember(TValue(pt), xs, c.FVersion), yv = vm.GetMember(TValue(pt), ys, c.FVersion);
+  // A point whose coordinates are not both numbers is left as it is.
+  if (!xv.IsNumber() || !yv.IsNumber()) return TValue();
+  double x = xv.FNum, y = yv.FNum;
   if (c.FCallee->FMagic == 0) clip->LocalToGlobal(x, y);
   else clip->GlobalToLocal(x, y);
   vm.SetMember(pt, xs, TValue(x), c.FVersion);
@@ -190,6 +225,8 @@ TValue LoadInto(TCallInfo& c) {
 TValue BytesLoaded(TCallInfo& c) {
   IScriptClip* clip = Self(c);
   if (!clip) return TValue();
+  double loaded = 0, total = 0;
+  if (clip->ByteCounts(loaded, total)) return TValue(c.FCallee->FMagic == 0 ? loaded : total);
   // Without byte counts from the runtime, frames stand in for bytes.
   return TValue(clip->GetNumber(c.FCallee->FMagic == 0 ? TClipProp::FramesLoaded : TClipProp::TotalFrames));
 }
@@ -197,6 +234,24 @@ TValue BytesLoaded(TCallInfo& c) {
 TValue ClipCtor(TCallInfo& c) { return TValue(); }
 
 }  // namespace
+
+TObject* RegisteredClass(TVm& vm, std::string_view linkage) {
+  TValue table, ctor;
+  if (!vm.TryGet(vm.FGlobal, vm.Str("__registeredClasses__"), 7, table) || !table.IsObject()) return nullptr;
+  TStr* key = vm.FHeap.Intern(std::u16string_view(Utf8ToUtf16(linkage)));
+  if (!vm.TryGet(table.FObj, key, 7, ctor)) return nullptr;
+  TObject* f = ctor.AsObject();
+  return f && f->FClass == TObjClass::Function ? f : nullptr;
+}
+
+TObject* AdoptClass(TVm& vm, TObject* clip, TObject* ctor) {
+  TValue proto;
+  if (!vm.TryGet(ctor, vm.A.prototype, 7, proto) || !proto.IsObject()) return nullptr;
+  vm.SetMember(clip, vm.A.proto, proto, 7);
+  if (TProp* p = clip->FindOwn(vm.A.ctor2, false)) p->FValue = TValue(ctor);
+  else clip->AddProp(vm.A.ctor2, TValue(ctor), pfDontEnum);
+  return proto.FObj;
+}
 
 void InstallClipBuiltins(TVm& vm) {
   vm.FClipProto = vm.NewObject();
@@ -231,6 +286,10 @@ void InstallClipBuiltins(TVm& vm) {
   vm.DefineNative(p, "unloadMovie", LoadInto, 2);
   vm.DefineNative(p, "getBytesLoaded", BytesLoaded, 0);
   vm.DefineNative(p, "getBytesTotal", BytesLoaded, 1);
+  // Defaults every clip (and button) answers until a script sets its own.
+  vm.DefineValue(p, "useHandCursor", TValue(true));
+  vm.DefineValue(p, "enabled", TValue(true));
+  vm.DefineValue(p, "_lockroot", TValue(false));
 }
 
 }  // namespace script

@@ -178,8 +178,8 @@ void InstallSystemBuiltins(TVm& vm) {
   vm.DefineValue(caps, "isDebugger", TValue(false), pfReadOnly);
   vm.DefineValue(caps, "hasAudio", TValue(true), pfReadOnly);
   vm.DefineValue(caps, "hasMP3", TValue(true), pfReadOnly);
-  vm.DefineValue(caps, "screenResolutionX", TValue(1024), pfReadOnly);
-  vm.DefineValue(caps, "screenResolutionY", TValue(768), pfReadOnly);
+  vm.DefineValue(caps, "screenResolutionX", TValue(1536), pfReadOnly);
+  vm.DefineValue(caps, "screenResolutionY", TValue(864), pfReadOnly);
   vm.DefineValue(caps, "screenDPI", TValue(72), pfReadOnly);
   vm.DefineValue(caps, "pixelAspectRatio", TValue(1), pfReadOnly);
   TObject* security = vm.NewObject();
@@ -225,6 +225,7 @@ void InstallSystemBuiltins(TVm& vm) {
   DefineGetter(vm, ei, "available", ExternalAvailable);
   vm.DefineNative(ei, "addCallback", AddCallback);
   vm.DefineNative(ei, "call", ExternalCall);
+  InstallExternalXmlBuiltins(vm, ei);
 }
 
 }  // namespace script

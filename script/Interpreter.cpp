@@ -112,15 +112,25 @@ TObject* TVm::FindLevel(std::u16string_view name) {
   return ClipObject(FStage.Level(n));
 }
 
-static TObject* TimelineOf(TFrame& fr) { return fr.FTarget ? fr.FTarget : fr.FOrigTarget; }
+// The timeline code acts on: the tellTarget target, else the code's own clip. One that
+// left the stage falls back to the code's own clip, and that to the main timeline.
+static TObject* TimelineOf(TVm& vm, TFrame& fr) {
+  auto gone = [](TObject* o) { return o && o->FClass == TObjClass::Clip && !static_cast<TClipObject*>(o)->FClip; };
+  TObject* t = fr.FTarget ? fr.FTarget : fr.FOrigTarget;
+  if (!gone(t)) return t;
+  if (t == fr.FTarget && fr.FOrigTarget && !gone(fr.FOrigTarget)) return fr.FOrigTarget;
+  TObject* root = vm.ClipObject(vm.FStage.Level(0));
+  return root ? root : t;
+}
 
 TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
-  TObject* base = TimelineOf(fr);
-  if (path.empty()) return fr.FTarget;
+  TObject* base = TimelineOf(*this, fr);
+  if (path.empty()) return base;
   bool slash = path.find(u'/') != std::u16string_view::npos;
   size_t i = 0;
   TObject* cur = nullptr;
   bool first = true;
+  bool sawSlash = path[0] == '/';
   if (path[0] == '/') {
     IScriptClip* c = ClipOf(TValue(base));
     cur = c ? ClipObject(RootOf(c)) : nullptr;
@@ -130,7 +140,7 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
   }
   while (i < path.size()) {
     size_t j = i;
-    if (path.compare(i, 2, u"..") == 0 && (i + 2 == path.size() || path[i + 2] == '/')) {
+    if (path.compare(i, 2, u"..") == 0 && (i + 2 == path.size() || path[i + 2] == '/' || path[i + 2] == ':')) {
       j = i + 2;
       TObject* from = first ? base : cur;
       IScriptClip* c = ClipOf(TValue(from));
@@ -141,13 +151,26 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
       i = j < path.size() ? j + 1 : j;
       continue;
     }
-    while (j < path.size() && path[j] != '/' && path[j] != '.') ++j;
+    // "a/:b" is "a/b": a colon right after a slash separates nothing more.
+    if (path[i] == ':' && i > 0 && path[i - 1] == '/') {
+      ++i;
+      continue;
+    }
+    // Dots separate names until the first slash; after it they are part of a name.
+    while (j < path.size() && path[j] != '/' && path[j] != ':' && (sawSlash || path[j] != '.')) ++j;
     std::u16string_view seg = path.substr(i, j - i);
+    if (j < path.size() && path[j] == '/') sawSlash = true;
     i = j < path.size() ? j + 1 : j;
-    if (seg.empty()) continue;
+    if (seg.empty()) return nullptr;  // "a::b", "//": a name left out names nothing
     TStr* atom = FHeap.Intern(seg);
     TValue next;
-    if (first) {
+    // A path names clips: a child clip comes before a variable of the same name.
+    IScriptClip* from = ClipOf(TValue(first ? base : cur));
+    IScriptClip* child = from && seg[0] != '_' ? from->Child(Utf16ToUtf8(seg), !fr.FCi) : nullptr;
+    if (child) {
+      next = TValue(ClipObject(child));
+      first = false;
+    } else if (first) {
       TStr* key = fr.FCi ? atom->FFolded : atom;
       if (key == A.root) {
         IScriptClip* c = ClipOf(TValue(base));
@@ -173,26 +196,22 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
   return cur;
 }
 
-// Splits "target:var", "a.b.var" or "/a/b:var"; answers false for a plain name.
+// Splits "target:var", "a.b.var" or "/a/b:var" at the last colon or dot (a slash only
+// when there is neither: "a/b.c/d" is the variable "c/d" of a/b); false for a plain name.
 static bool SplitPath(std::u16string_view t, std::u16string_view& target, std::u16string_view& var) {
   size_t colon = t.rfind(u':');
-  // "o:c.f" is f of o:c: the last separator of either kind ends the target.
-  if (size_t dot = t.rfind(u'.'); colon != std::u16string_view::npos && dot != std::u16string_view::npos &&
-                                  dot > colon && t[dot - 1] != '.')
-    colon = std::u16string_view::npos;
-  if (colon != std::u16string_view::npos) {
-    target = t.substr(0, colon);
-    var = t.substr(colon + 1);
-    return true;
-  }
   size_t dot = t.rfind(u'.');
-  size_t slash = t.rfind(u'/');
-  if (dot != std::u16string_view::npos && (slash == std::u16string_view::npos || dot > slash) &&
-      !(dot > 0 && t[dot - 1] == '.')) {
-    target = t.substr(0, dot);
-    var = t.substr(dot + 1);
+  while (dot != std::u16string_view::npos && dot > 0 && t[dot - 1] == '.')
+    dot = dot >= 2 ? t.rfind(u'.', dot - 2) : std::u16string_view::npos;  // ".." climbs, it is no separator
+  size_t at = colon == std::u16string_view::npos ? dot
+              : dot == std::u16string_view::npos ? colon
+                                                  : std::max(colon, dot);
+  if (at != std::u16string_view::npos) {
+    target = t.substr(0, at);
+    var = t.substr(at + 1);
     return true;
   }
+  size_t slash = t.rfind(u'/');
   if (slash != std::u16string_view::npos) {
     target = t.substr(0, slash);
     var = t.substr(slash + 1);
@@ -215,7 +234,6 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
       }
       TObject* o = target == u"/" ? ResolveTarget(fr, u"/") : ResolveTarget(fr, target);
       if (!o) return TValue();
-      if (var.empty()) return TValue(o);
       return GetMember(TValue(o), FHeap.Intern(var), ver);
     }
   }
@@ -237,7 +255,7 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
   }
   if (key == A.global) return TValue(FGlobal);
   if (key == A.root) {
-    IScriptClip* c = ClipOf(TValue(TimelineOf(fr)));
+    IScriptClip* c = ClipOf(TValue(TimelineOf(*this, fr)));
     return c ? TValue(ClipObject(RootOf(c))) : TValue();
   }
   if (fr.FIsFunction) {
@@ -270,7 +288,7 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
     const auto& scope = *fr.FScope;
     for (size_t i = scope.size(); i-- > 0;) {
       TObject* o = scope[i];
-      if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
+      if (o == fr.FOrigTarget) o = TimelineOf(*this, fr);
       if (!o) continue;
       // SWF 4 code sees no globals: NaN or Infinity there are undefined variables.
       if (ver <= 4 && o == FGlobal) continue;
@@ -310,7 +328,7 @@ void TVm::SetVariable(TFrame& fr, TStr* name, const TValue& v) {
     const auto& scope = *fr.FScope;
     for (size_t i = scope.size(); i-- > 0;) {
       TObject* o = scope[i];
-      if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
+      if (o == fr.FOrigTarget) o = TimelineOf(*this, fr);
       if (!o) continue;
       if (HasNamed(*this, o, name, ver)) {
         SetMember(o, name, v, ver);
@@ -319,7 +337,7 @@ void TVm::SetVariable(TFrame& fr, TStr* name, const TValue& v) {
     }
   }
   // Not found anywhere: a new variable of the timeline.
-  if (TObject* t = TimelineOf(fr)) SetMember(t, name, v, ver);
+  if (TObject* t = TimelineOf(*this, fr)) SetMember(t, name, v, ver);
   else SetMember(FGlobal, name, v, ver);
 }
 
@@ -340,7 +358,7 @@ static TFunction* MakeFunction(TVm& vm, TFrame& fr, const TFunctionInfo& info) {
   f->FRegisterCount = info.FRegisterCount;
   f->FVersion = fr.FVersion;
   f->FPool = fr.FPool;
-  f->FTarget = TimelineOf(fr);
+  f->FTarget = TimelineOf(vm, fr);
   if (fr.FVersion <= 5) {
     f->FScope = {vm.FGlobal};
     if (f->FTarget) f->FScope.push_back(f->FTarget);
@@ -482,7 +500,7 @@ static void DoGetURL(TVm& vm, const std::string& url, const std::string& target,
   vm.FStage.GetURL(url, target, kind, method);
 }
 
-static IScriptClip* ClipTarget(TVm& vm, TFrame& fr) { return vm.ClipOf(TValue(fr.FTarget)); }
+static IScriptClip* ClipTarget(TVm& vm, TFrame& fr) { return vm.ClipOf(TValue(TimelineOf(vm, fr))); }
 
 static void GotoValue(TVm& vm, TFrame& fr, const TValue& frame, bool play, uint32_t bias) {
   IScriptClip* clip = ClipTarget(vm, fr);
@@ -694,11 +712,16 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         uint32_t skip = in.FOp == aWaitForFrame ? in.FArg2 : in.FArg;
         bool loaded = true;
         IScriptClip* c = ClipTarget(*this, fr);
+        // Once a timeline has all its frames, any frame up to 16000 counts as there.
+        auto frameLoaded = [&](double frame) {
+          const double have = c->GetNumber(TClipProp::FramesLoaded);
+          return have >= frame + 1 || (have >= c->GetNumber(TClipProp::TotalFrames) && frame <= 16000);
+        };
         if (in.FOp == aWaitForFrame) {
-          if (c) loaded = c->GetNumber(TClipProp::FramesLoaded) >= in.FArg + 1;
+          if (c) loaded = frameLoaded(in.FArg);
         } else {
           TValue f = pop();
-          if (c && !f.IsString()) loaded = c->GetNumber(TClipProp::FramesLoaded) >= ToNum(f, ver);
+          if (c && !f.IsString()) loaded = frameLoaded(ToNum(f, ver) - 1);
         }
         if (!loaded) {
           for (uint32_t k = 0; k < skip && pc >= begin && pc < end; ++k) pc = code.At(pc).FNext;
@@ -714,6 +737,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           fr.FTarget = t.FObj;
         } else {
           TStr* s = ToStr(t, ver);
+          // A target path counts from the code's own timeline, not from the target now set.
+          fr.FTarget = fr.FOrigTarget;
           fr.FTarget = s->Empty() ? fr.FOrigTarget : ResolveTarget(fr, s->Text());
         }
         break;
@@ -860,13 +885,20 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aCall: {
         TValue f = pop();
         if (auto* c = ClipTarget(*this, fr)) c->CallFrame(ToUtf8(f, ver));
+        // Code whose own clip left the stage ends once a call it made comes back.
+        if (fr.FOrigTarget && fr.FOrigTarget->FClass == TObjClass::Clip &&
+            !static_cast<TClipObject*>(fr.FOrigTarget)->FClip && !fr.FIsFunction)
+          return TCompletion::Normal;
         break;
       }
       case aGetVariable: {
         TValue n = pop();
         TStr* name = n.IsString() ? FHeap.Intern(n.FStr) : FHeap.Intern(ToStr(n, ver));
         const TValue* hit = cachedVariable(in, name);
-        Push(hit ? *hit : GetVariableCached(fr, name, in));
+        TValue v = hit ? *hit : GetVariableCached(fr, name, in);
+        // SWF 4 has no object values: a path to a clip reads as nothing.
+        if (ver <= 4 && v.IsObject() && v.FObj->FClass == TObjClass::Clip) v = TValue();
+        Push(v);
         break;
       }
       case aSetVariable: {
@@ -930,7 +962,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         TValue name = pop(), source = pop();
         TObject* o = source.IsObject() ? source.FObj : ResolveTarget(fr, ToStr(source, ver)->Text());
         if (IScriptClip* c = ClipOf(TValue(o)))
-          c->Duplicate(ToUtf8(name, ver), std::isnan(depth) ? 0 : ToInt32(depth));
+          // The action's depth counts from the timeline's lowest (-16384) up.
+          c->Duplicate(ToUtf8(name, ver), std::isnan(depth) ? -16384 : ToInt32(depth) - 16384);
         break;
       }
       case aRemoveSprite: {
@@ -1091,7 +1124,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           TObject* act = Activation(*this, fr);
           if (TProp* p = act->FindOwn(name, ci)) p->FValue = v;
           else act->AddProp(name, v);
-        } else if (TObject* t = TimelineOf(fr)) {
+        } else if (TObject* t = TimelineOf(*this, fr)) {
           SetMember(t, name, v, ver);
         }
         break;
@@ -1101,7 +1134,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         if (fr.FIsFunction) {
           TObject* act = Activation(*this, fr);
           if (!act->FindOwn(name, ci)) act->AddProp(name, TValue());
-        } else if (TObject* t = TimelineOf(fr)) {
+        } else if (TObject* t = TimelineOf(*this, fr)) {
           if (!HasOwn(t, name, ver)) SetMember(t, name, TValue(), ver);
         }
         break;
@@ -1131,7 +1164,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         if (!done && fr.FScope)
           for (size_t i = fr.FScope->size(); i-- > 0 && !done;) {
             TObject* o = (*fr.FScope)[i];
-            if (o == fr.FOrigTarget && fr.FTarget) o = fr.FTarget;
+            if (o == fr.FOrigTarget) o = TimelineOf(*this, fr);
             if (o && HasOwn(o, name, ver)) { done = true; Push(TValue(DeleteMember(o, name, ver))); }
           }
         if (!done) Push(TValue(false));
@@ -1228,7 +1261,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
             TObject* act = Activation(*this, fr);
             if (TProp* p = act->FindOwn(info.FName, ci)) p->FValue = TValue(f);
             else act->AddProp(info.FName, TValue(f));
-          } else if (TObject* t = TimelineOf(fr)) {
+          } else if (TObject* t = TimelineOf(*this, fr)) {
             SetMember(t, info.FName, TValue(f), ver);
           }
         } else {
@@ -1249,7 +1282,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         size_t first = popArgs(argc);
         const TValue* hit = cachedVariable(in, name);
         TValue fn = hit ? *hit : GetVariableCached(fr, name, in);
-        TValue thisv = TValue(TimelineOf(fr));
+        TValue thisv = TValue(TimelineOf(*this, fr));
         TValue r = CallRooted(fn, thisv, stack + first, argc, ver);
         FSp = first;
         Push(r);

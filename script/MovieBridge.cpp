@@ -114,6 +114,16 @@ void TMovieBridge::Retire(uint32_t key) {
     FDrag = {};
 }
 
+std::string TMovieBridge::ExportName(uint16_t id) {
+  if (!id)
+    return {};
+  ExportedId({});  // reads the exports that arrived since
+  for (const auto& [n, i] : FExports)
+    if (i == id)
+      return n;
+  return {};
+}
+
 uint16_t TMovieBridge::ExportedId(std::string_view name) {
   if (!FEngine.HasMovie())
     return 0;
@@ -169,6 +179,14 @@ void TMovieBridge::RunActions(TTimelineInstance& target, const movie::TActionBlo
 }
 
 void TMovieBridge::ClipEvent(TTimelineInstance& clip, TClipEvent event, int) {
+  if (event == movie::kClipInitialize || event == movie::kClipConstruct) {
+    // A symbol with a linkage name may have a class registered for it.
+    const TDisplayObject* o = clip.Object();
+    const std::string linkage = o && o->character ? ExportName(o->character->Id()) : std::string();
+    if (!linkage.empty())
+      FScripts->ClipClass(ClipFor(clip), linkage, event == movie::kClipConstruct);
+    return;
+  }
   if (const char* handler = ClipHandler(event))
     FScripts->ClipEvent(ClipFor(clip), handler);
   if (clip.Parent())
@@ -224,6 +242,12 @@ bool TMovieBridge::LibraryBitmap(std::string_view linkage, int& width, int& heig
   height = b.Height();
   pixels.assign(b.Pixels(), b.Pixels() + size_t(width) * size_t(height));
   return true;
+}
+
+bool TMovieBridge::HasUnloadHandler(TTimelineInstance& clip) {
+  // Only clips scripts have seen can have one; others need no adapter made for asking.
+  auto it = FClips.find(clip.Id());
+  return it != FClips.end() && FScripts->HasHandler(*it->second, "onUnload");
 }
 
 bool TMovieBridge::GetVariable(const std::string& path, std::string& value) {

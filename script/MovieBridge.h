@@ -59,6 +59,8 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   TMovieClipAdapter* ResolveClip(std::string_view path);
   // The sprite a movie exports under a linkage name (ExportAssets); 0 for none.
   uint16_t ExportedId(std::string_view name);
+  // The linkage name a sprite is exported under; "" for none.
+  std::string ExportName(uint16_t id);
   // Runs a block of action bytes now for `target` (CallFrame uses it).
   void Run(movie::TTimelineInstance& target, const uint8_t* code, size_t size, int version);
 
@@ -68,6 +70,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   void ButtonEvent(movie::TTimelineInstance& parent, int32_t depth, movie::TButtonEvent event) override;
   void FrameDone() override;
   void InstanceRemoved(movie::TTimelineInstance& clip) override;
+  bool HasUnloadHandler(movie::TTimelineInstance& clip) override;
   bool GetVariable(const std::string& path, std::string& value) override;
   bool SetVariable(const std::string& path, const std::string& value) override;
   bool CallFunction(const std::string& name, const std::vector<std::string>& args, std::string& result) override;

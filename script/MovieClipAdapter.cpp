@@ -1,6 +1,8 @@
 #include "script/MovieClipAdapter.h"
 
+#include "movie/Drawing.h"
 #include "movie/HitTest.h"
+#include "movie/Styles.h"
 #include "movie/MovieEngine.h"
 #include "movie/MovieNetStream.h"
 #include "script/MovieBridge.h"
@@ -218,6 +220,8 @@ double TMovieClipAdapter::GetNumber(TClipProp p) {
       return (p == TClipProp::Width ? r.Width() : r.Height()) / kTwips;
     }
     case TClipProp::CurrentFrame:
+      if (t && o && o->character == engine.Context().emptySprite)
+        return 0;  // createEmptyMovieClip's clip has no frame to be on
       return t ? t->CurrentFrame() + 1 : 1;
     case TClipProp::TotalFrames:
       if (!t)
@@ -459,24 +463,35 @@ size_t TMovieClipAdapter::ChildCount() {
   movie::TDisplayList* list = Children(holder);
   if (!list)
     return 0;
-  // Only objects of their own: scripts enumerate them by the names they answer.
+  // Every name scripts can reach, shapes' included: for..in lists them all.
   size_t n = 0;
-  for (auto& [d, o] : *list) {
-    IScriptClip* c = Reach(*holder, o);
-    n += c && c != this;
-  }
+  for (auto& [d, o] : *list)
+    n += Reach(*holder, o) != nullptr;
   return n;
 }
 
-IScriptClip* TMovieClipAdapter::ChildAt(size_t index) {
+TDisplayObject* TMovieClipAdapter::NamedChild(size_t index, IScriptClip*& reached) {
   TTimelineInstance* holder = nullptr;
   movie::TDisplayList* list = Children(holder);
   if (!list)
     return nullptr;
   for (auto& [d, o] : *list)
-    if (IScriptClip* c = Reach(*holder, o); c && c != this && index-- == 0)
-      return c;
+    if (IScriptClip* c = Reach(*holder, o); c && index-- == 0) {
+      reached = c;
+      return &o;
+    }
   return nullptr;
+}
+
+IScriptClip* TMovieClipAdapter::ChildAt(size_t index) {
+  IScriptClip* c = nullptr;
+  return NamedChild(index, c) ? c : nullptr;
+}
+
+std::string TMovieClipAdapter::ChildName(size_t index) {
+  IScriptClip* c = nullptr;
+  TDisplayObject* o = NamedChild(index, c);
+  return o ? o->name : std::string();
 }
 
 void TMovieClipAdapter::Play() {
@@ -678,6 +693,93 @@ IScriptClip* TMovieClipAdapter::InstanceAtDepth(int depth) {
   if (o.sprite || (o.button && t->Movie().Version() >= 6))
     return AdapterOf(*t, o);
   return this;
+}
+
+bool TMovieClipAdapter::ByteCounts(double& loaded, double& total) {
+  TTimelineInstance* t = FButton ? Holder() : Instance();
+  if (!t)
+    return false;
+  TDisplayObject* o = t->Parent() ? t->Object() : nullptr;
+  if (o && o->character == FBridge.Engine().Context().emptySprite) {
+    loaded = total = 0;  // a clip made by script holds no bytes of the movie
+    return true;
+  }
+  loaded = double(t->Movie().BytesLoaded());
+  total = double(t->Movie().BytesTotal());
+  return true;
+}
+
+namespace {
+
+movie::TRGBA Colour(uint32_t rgb, double alpha) {
+  const double a = std::clamp(std::isnan(alpha) ? 100.0 : alpha, 0.0, 100.0);
+  return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), uint8_t(std::lround(a * 255 / 100))};
+}
+
+movie::TPaint GradientPaint(const TDrawGradient& g) {
+  movie::TPaint p;
+  p.kind = g.radial ? (g.focalPoint != 0 ? movie::TPaint::TKind::FocalGradient : movie::TPaint::TKind::RadialGradient)
+                    : movie::TPaint::TKind::LinearGradient;
+  const size_t n = std::min({g.colors.size(), g.alphas.size(), g.ratios.size(), size_t(15)});
+  for (size_t i = 0; i < n; ++i) {
+    const double r = std::clamp(std::isnan(g.ratios[i]) ? 0.0 : g.ratios[i], 0.0, 255.0);
+    p.stops.push_back({uint8_t(r), Colour(g.colors[i], g.alphas[i])});
+  }
+  movie::NormalizeStops(p);
+  p.spread = g.spread == 1 ? movie::TSpread::Reflect : g.spread == 2 ? movie::TSpread::Repeat : movie::TSpread::Pad;
+  p.interpolation = g.linearRgb ? movie::TInterpolation::Linear : movie::TInterpolation::Normal;
+  p.focalPoint = float(std::clamp(g.focalPoint, -1.0, 1.0));
+  // The gradient square is 32768 twips wide, as in shapes; the matrix maps it to pixels.
+  p.matrix.a = float(g.matrix[0]);
+  p.matrix.b = float(g.matrix[1]);
+  p.matrix.c = float(g.matrix[2]);
+  p.matrix.d = float(g.matrix[3]);
+  p.matrix.tx = float(g.matrix[4] * kTwips);
+  p.matrix.ty = float(g.matrix[5] * kTwips);
+  return p;
+}
+
+}  // namespace
+
+void TMovieClipAdapter::Draw(const TDrawCall& call) {
+  TTimelineInstance* t = Instance();
+  if (!t)
+    return;
+  movie::TDrawing& d = t->Drawing();
+  const float x = float(call.p[0] * kTwips), y = float(call.p[1] * kTwips);
+  switch (call.op) {
+    case TDrawOp::Clear: d.Clear(); break;
+    case TDrawOp::MoveTo: d.MoveTo(x, y); break;
+    case TDrawOp::LineTo: d.LineTo(x, y); break;
+    case TDrawOp::CurveTo: d.CurveTo(x, y, float(call.p[2] * kTwips), float(call.p[3] * kTwips)); break;
+    case TDrawOp::EndFill: d.EndFill(); break;
+    case TDrawOp::BeginFill: {
+      movie::TPaint p;
+      p.color = Colour(call.rgb, call.alpha);
+      d.BeginFill(p);
+      break;
+    }
+    case TDrawOp::BeginGradientFill: d.BeginFill(GradientPaint(call.gradient)); break;
+    case TDrawOp::LineGradientStyle: d.LinePaint(GradientPaint(call.gradient)); break;
+    case TDrawOp::LineStyle: {
+      if (call.line.none) {
+        d.LineStyle(std::nullopt);
+        break;
+      }
+      movie::TLineStyle s;
+      // Thickness in pixels, 0 a hairline; the player keeps it to 0..255.
+      s.stroke.width = float(std::clamp(call.line.thickness, 0.0, 255.0) * kTwips);
+      s.stroke.pixelHinting = call.line.pixelHinting;
+      s.stroke.scaling = movie::TStrokeScaling(std::clamp(call.line.scaling, 0, 3));
+      s.stroke.startCap = s.stroke.endCap = movie::TLineCap(std::clamp(call.line.caps, 0, 2));
+      s.stroke.join = movie::TLineJoin(std::clamp(call.line.joints, 0, 2));
+      s.stroke.miterLimit = float(std::clamp(call.line.miterLimit, 1.0, 255.0));
+      s.paint.color = Colour(call.line.rgb, call.line.alpha);
+      d.LineStyle(s);
+      break;
+    }
+  }
+  t->DrawingChanged();
 }
 
 int TMovieClipAdapter::SwfVersion() {

@@ -49,6 +49,7 @@ class TMovieClipAdapter final : public IScriptClip {
   IScriptClip* Child(std::string_view instanceName, bool caseSensitive) override;
   size_t ChildCount() override;
   IScriptClip* ChildAt(size_t index) override;
+  std::string ChildName(size_t index) override;
 
   void Play() override;
   void Stop() override;
@@ -77,6 +78,8 @@ class TMovieClipAdapter final : public IScriptClip {
   IScriptVideo* Video() override { return FVideo.get(); }
   void SetFilters(const std::vector<TClipFilter>& filters) override;
   void AttachBitmap(std::shared_ptr<const IScriptBitmap> bitmap, int depth, bool smoothing) override;
+  bool ByteCounts(double& loaded, double& total) override;
+  void Draw(const TDrawCall& call) override;
 
  private:
   movie::TTimelineInstance* Holder() const;
@@ -90,6 +93,8 @@ class TMovieClipAdapter final : public IScriptClip {
   // What a child's name reaches from scripts: its clip or button, this clip for objects
   // that are none of their own, null for what scripts cannot name.
   IScriptClip* Reach(movie::TTimelineInstance& holder, movie::TDisplayObject& o);
+  // The index-th child Reach answers, by depth.
+  movie::TDisplayObject* NamedChild(size_t index, IScriptClip*& reached);
   // The objects under this one (a button's are its current state's) and the timeline
   // their clips belong to.
   movie::TDisplayList* Children(movie::TTimelineInstance*& holder);

@@ -78,6 +78,30 @@ bool TScriptEngine::ClipEvent(IScriptClip& clip, std::string_view handler) {
   return ran;
 }
 
+bool TScriptEngine::HasHandler(IScriptClip& clip, std::string_view handler) {
+  bool has = false;
+  Guarded([&] {
+    TVm& vm = *FVm;
+    TValue fn;
+    TStr* name = vm.FHeap.Intern(std::u16string_view(Utf8ToUtf16(handler)));
+    has = vm.TryGet(vm.ClipObject(&clip), name, 7, fn) && fn.IsObject() && fn.FObj->FClass == TObjClass::Function;
+  });
+  return has;
+}
+
+void TScriptEngine::ClipClass(IScriptClip& clip, std::string_view linkage, bool construct) {
+  Guarded([&] {
+    TVm& vm = *FVm;
+    TObject* ctor = RegisteredClass(vm, linkage);
+    if (!ctor) return;
+    TObject* o = vm.ClipObject(&clip);
+    TObject* proto = AdoptClass(vm, o, ctor);
+    if (!construct) return;
+    vm.Push(TValue(o));
+    vm.CallRooted(TValue(ctor), TValue(o), nullptr, 0, clip.SwfVersion() > 0 ? clip.SwfVersion() : 7, proto);
+  });
+}
+
 void TScriptEngine::Broadcast(std::string_view source, std::string_view event) {
   Guarded([&] {
     TVm& vm = *FVm;

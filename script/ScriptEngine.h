@@ -53,7 +53,13 @@ public:
   // onRelease, onRollOver, onKeyDown, onMouseMove...) when one is defined; answers whether
   // one ran.
   bool ClipEvent(IScriptClip& clip, std::string_view handler);
+  // Whether the clip has a script handler of that name (a function), without calling it.
+  bool HasHandler(IScriptClip& clip, std::string_view handler);
 
+  // A clip placed from a symbol exported as `linkage` takes on the class a script
+  // registered for that name (Object.registerClass); with `construct` the class's
+  // constructor then runs on it. Nothing happens when no class is registered.
+  void ClipClass(IScriptClip& clip, std::string_view linkage, bool construct);
   // Calls the listeners registered on a broadcaster global (Key, Mouse, Stage) with the
   // event name, e.g. Broadcast("Key", "onKeyDown").
   void Broadcast(std::string_view source, std::string_view event);

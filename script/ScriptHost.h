@@ -78,6 +78,39 @@ public:
   virtual void Clear() = 0;
 };
 
+// One drawing API call (moveTo, lineTo, curveTo, beginFill, beginGradientFill, lineStyle,
+// lineGradientStyle, endFill, clear). Points are pixels of the clip's own space; colours 0xRRGGBB with
+// alpha 0..100 as scripts give them.
+enum class TDrawOp { Clear, MoveTo, LineTo, CurveTo, BeginFill, BeginGradientFill, LineStyle, LineGradientStyle, EndFill };
+struct TDrawGradient {
+  bool radial = false;
+  std::vector<uint32_t> colors;
+  std::vector<double> alphas, ratios;  // ratios 0..255
+  double matrix[6] = {1, 0, 0, 1, 0, 0};  // a, b, c, d, tx, ty: the gradient square to pixels
+  int spread = 0;         // pad, reflect, repeat
+  bool linearRgb = false;
+  double focalPoint = 0;
+};
+struct TDrawLine {
+  bool none = true;  // lineStyle() without a thickness: no line
+  double thickness = 0;
+  uint32_t rgb = 0;
+  double alpha = 100;
+  bool pixelHinting = false;
+  int scaling = 0;  // normal, horizontal, vertical, none
+  int caps = 0;     // round, none, square
+  int joints = 0;   // round, bevel, miter
+  double miterLimit = 3;
+};
+struct TDrawCall {
+  TDrawOp op = TDrawOp::Clear;
+  double p[4] = {};  // MoveTo/LineTo: x, y; CurveTo: control x, y, anchor x, y
+  uint32_t rgb = 0;  // BeginFill
+  double alpha = 100;
+  TDrawGradient gradient;
+  TDrawLine line;
+};
+
 class IScriptClip {
 public:
   virtual ~IScriptClip() = default;
@@ -92,7 +125,12 @@ public:
   virtual int Level() = 0;
   virtual IScriptClip* Child(std::string_view instanceName, bool caseSensitive) = 0;
   virtual size_t ChildCount() = 0;
-  virtual IScriptClip* ChildAt(size_t index) = 0;  // named instances, any order
+  // Named children, any order; shapes and static text among them answer this clip.
+  virtual IScriptClip* ChildAt(size_t index) = 0;
+  virtual std::string ChildName(size_t index) {
+    IScriptClip* c = ChildAt(index);
+    return c ? c->GetText(TClipProp::Name) : std::string();
+  }
 
   // Timeline. A label that is not found leaves the playhead where it is.
   virtual void Play() = 0;
@@ -143,6 +181,10 @@ public:
   virtual void SetFilters(const std::vector<TClipFilter>&) {}
   // attachBitmap: the bitmap shown at a script depth of this clip, kept current.
   virtual void AttachBitmap(std::shared_ptr<const IScriptBitmap>, int /*depth*/, bool /*smoothing*/) {}
+  // getBytesLoaded / getBytesTotal of the movie the clip came from; false: frames stand in.
+  virtual bool ByteCounts(double&, double&) { return false; }
+  // The drawing API; a runtime without one drops the calls.
+  virtual void Draw(const TDrawCall&) {}
 };
 
 // LoadData: an XML or LoadVars object's load/sendAndLoad. target is then the request's

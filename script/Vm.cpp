@@ -69,6 +69,9 @@ void TVm::InstallBuiltins() {
   InstallNativeTable(*this);
   InstallLocalConnectionBuiltins(*this);
   InstallFileReferenceBuiltins(*this);
+  InstallSoundBuiltins(*this);
+  InstallPrintJobBuiltins(*this);
+  InstallDrawBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {
@@ -891,8 +894,8 @@ void TVm::EnumerateNames(TObject* o, int version, std::vector<TStr*>& out) {
       if (IScriptClip* clip = static_cast<TClipObject*>(cur)->FClip) {
         size_t n = clip->ChildCount();
         for (size_t i = 0; i < n; ++i)
-          if (IScriptClip* child = clip->ChildAt(i))
-            out.push_back(FHeap.Intern(std::u16string_view(Utf8ToUtf16(child->GetText(TClipProp::Name)))));
+          if (std::string name = clip->ChildName(i); !name.empty())
+            out.push_back(FHeap.Intern(std::u16string_view(Utf8ToUtf16(name))));
       }
     }
     Charge(cur->FProps.size());

@@ -318,6 +318,10 @@ void InstallNetStreamBuiltins(TVm& vm);
 void InstallNativeTable(TVm& vm);
 void InstallLocalConnectionBuiltins(TVm& vm);
 void InstallFileReferenceBuiltins(TVm& vm);
+void InstallSoundBuiltins(TVm& vm);
+void InstallPrintJobBuiltins(TVm& vm);
+void InstallDrawBuiltins(TVm& vm);
+void InstallExternalXmlBuiltins(TVm& vm, TObject* externalInterface);
 
 // Helpers shared by built-ins.
 // Negative, zero or positive as a sorts before, with or after b in code point order.
@@ -329,5 +333,9 @@ std::u16string JoinArray(TVm& vm, TObject* a, std::u16string_view sep, int versi
 std::string EncodeExternalValue(TVm& vm, const TValue& v, int version, int depth = 0);
 TValue DecodeExternalValue(TVm& vm, std::string_view xml, size_t& pos, int depth = 0);
 std::string EscapeXml(std::string_view s);
+// Object.registerClass: the constructor registered for a linkage name (null for none),
+// and a clip object taking on its prototype (answered, for super calls).
+TObject* RegisteredClass(TVm& vm, std::string_view linkage);
+TObject* AdoptClass(TVm& vm, TObject* clip, TObject* ctor);
 
 }  // namespace script

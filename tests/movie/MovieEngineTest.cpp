@@ -109,14 +109,14 @@ TEST(MovieEngine, FrameRunsPlacementsThenInitThenFrameActionsAfterTheChildren) {
   movie::TMovieEngine e;
   e.SetScriptEngine(&script);
   ASSERT_TRUE(e.Load(m.Build()));
-  EXPECT_EQ(script.Take(), (Log{"init clip", "root frame 0", "clip frame 0", "load clip"}));
+  // A new clip's load comes just before its first frame, both after its parent's frame.
+  EXPECT_EQ(script.Take(), (Log{"init clip", "root frame 0", "load clip", "clip frame 0"}));
   e.Advance();
-  // A clip already on the stage runs its frame before its parent's frame actions; a
-  // clip placed in this frame runs its first frame after them (above).
-  EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "enterFrame clip", "clip frame 1", "root frame 1"}));
+  // Later frames step the newest clip first: the child's frame runs before its parent's,
+  // and every enterFrame comes before the frames' code.
+  EXPECT_EQ(script.Take(), (Log{"enterFrame clip", "enterFrame _root", "clip frame 1", "root frame 1"}));
   e.Advance();
-  // Looping goes back as a goto does: the first frame's actions are queued at once.
-  EXPECT_EQ(script.Take(), (Log{"enterFrame _root", "root frame 0", "enterFrame clip", "clip frame 0"}));
+  EXPECT_EQ(script.Take(), (Log{"enterFrame clip", "enterFrame _root", "clip frame 0", "root frame 0"}));
 }
 
 // Clips run their frames newest first, whatever their depths; a sprite whose tags end
@@ -190,7 +190,8 @@ TEST(MovieEngine, GotoInFrameScriptLandsAtOnceAndRunsOnlyTheTargetFrame) {
   movie::TMovieEngine e;
   e.SetScriptEngine(&script);
   ASSERT_TRUE(e.Load(m.Build()));
-  EXPECT_EQ(script.Take(), (Log{"f0", "after goto", "f3", "sprite placed in the jump"}));
+  // A clip placed on a frame the jump passes starts before the frame it lands on.
+  EXPECT_EQ(script.Take(), (Log{"f0", "after goto", "sprite placed in the jump", "f3"}));
   EXPECT_EQ(e.CurrentFrame(), 3);
   EXPECT_FALSE(e.Playing());
   EXPECT_EQ(e.DisplayList().size(), 2u);  // the jump ran frames 1 and 2's placements
@@ -275,6 +276,94 @@ TEST(MovieEngine, ClipActionsRunForTheirEvents) {
   e.SetViewportSize(100, 100);
   e.MouseDown(90, 90);
   EXPECT_EQ(script.Take(), Log{"enter or down"});
+}
+
+TEST(MovieEngine, InitializeAndConstructRunFirstAndUnloadRunsFromTheLeaves) {
+  using namespace movie;
+  Movie m(100, 100);
+  m.Tag(kDefineSprite, DefineSprite(11, 1, TagList().Tag(kDoAction, DoAction("log:child frame")).ShowFrame().Take()));
+  m.Tag(kDefineSprite,
+        DefineSprite(10, 1,
+                     TagList()
+                         .Tag(kDoAction, DoAction("log:clip frame"))
+                         .Tag(kPlaceObject2, PlaceWithClipActions({1, 11, false, nullptr, nullptr, -1, "child"},
+                                                                  {{kClipInitialize, "log:child initialize"},
+                                                                   {kClipConstruct, "log:child construct"},
+                                                                   {kClipUnload, "log:child unload"}}))
+                         .ShowFrame()
+                         .Take()));
+  m.Tag(kDoAction, DoAction("log:root frame"));
+  // Load is left out of the all-events field: its record never runs.
+  m.Tag(kPlaceObject2, PlaceWithClipActions({1, 10, false, nullptr, nullptr, -1, "clip"},
+                                            {{kClipInitialize | kClipConstruct, "log:clip initialize or construct"},
+                                             {kClipLoad, "log:clip load"},
+                                             {kClipUnload, "log:clip unload"}},
+                                            kClipInitialize | kClipConstruct | kClipUnload));
+  m.ShowFrame();
+  m.Tag(kRemoveObject2, RemoveObject2(1)).ShowFrame();
+  RecordingScript script;
+  TMovieEngine e;
+  e.SetScriptEngine(&script);
+  ASSERT_TRUE(e.Load(m.Build()));
+  EXPECT_EQ(script.Take(), (Log{"clip initialize or construct", "child initialize", "clip initialize or construct",
+                                "child construct", "root frame", "clip frame", "child frame"}));
+  e.Advance();
+  EXPECT_EQ(script.Take(), (Log{"child unload", "clip unload"}));
+  // A clip with unload handlers stays that tick, parked at -1 - its depth, then goes.
+  ASSERT_EQ(e.DisplayList().size(), 1u);
+  EXPECT_EQ(e.DisplayList().begin()->first, -2);
+  EXPECT_TRUE(e.DisplayList().begin()->second.unloading);
+  e.Advance();
+  EXPECT_EQ(e.DisplayList().count(-2), 0u);
+}
+
+TEST(MovieEngine, SpritesCutShortPlayToTheirEndAndStay) {
+  // (tags of the sprite, frames logged over four ticks)
+  const struct {
+    bool end, trailing;
+    Log expected;
+  } kCases[] = {
+      {true, false, {"a", "b", "a", "b"}},
+      {false, false, {"a", "b"}},
+      {true, true, {"a", "b"}},
+  };
+  for (const auto& c : kCases) {
+    TagList tags;
+    tags.Tag(kDoAction, DoAction("log:a")).ShowFrame().Tag(kDoAction, DoAction("log:b"));
+    if (!c.trailing)
+      tags.ShowFrame();
+    Bytes body = tags.Take();
+    if (!c.end)
+      body.resize(body.size() - 2);  // TagList ends with End; drop it
+    Movie m(100, 100);
+    m.Tag(kDefineSprite, DefineSprite(10, 2, body));
+    m.Tag(kPlaceObject2, PlaceObject2({1, 10, false, nullptr, nullptr, -1, "s"})).ShowFrame();
+    RecordingScript script;
+    movie::TMovieEngine e;
+    e.SetScriptEngine(&script);
+    ASSERT_TRUE(e.Load(m.Build()));
+    for (int i = 0; i < 3; ++i)
+      e.Advance();
+    EXPECT_EQ(script.Take(), c.expected) << "end " << c.end << " trailing " << c.trailing;
+  }
+}
+
+TEST(MovieEngine, RewindRemakesAClipPlacedAfterTheTarget) {
+  Movie m(100, 100);
+  m.Tag(kDefineSprite, DefineSprite(10, 1, TagList().Tag(kDoAction, DoAction("log:child")).ShowFrame().Take()));
+  m.ShowFrame();
+  m.Tag(kPlaceObject2, PlaceObject2({1, 10, false, nullptr, nullptr, -1, "c"})).ShowFrame();
+  m.Tag(kRemoveObject2, RemoveObject2(1)).ShowFrame();
+  m.Tag(kPlaceObject2, PlaceObject2({1, 10, false, nullptr, nullptr, -1, "c"})).ShowFrame();
+  m.Tag(kDoAction, DoAction("goto:1;stop")).ShowFrame();
+  RecordingScript script;
+  movie::TMovieEngine e;
+  e.SetScriptEngine(&script);
+  ASSERT_TRUE(e.Load(m.Build()));
+  for (int i = 0; i < 4; ++i)
+    e.Advance();
+  // Frame 1, frame 3, then the jump back to frame 1 makes the clip of frame 1 again.
+  EXPECT_EQ(script.Take(), (Log{"child", "child", "child"}));
 }
 
 TEST(MovieEngine, HostEventsReachTheHost) {

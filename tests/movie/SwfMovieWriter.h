@@ -611,7 +611,9 @@ inline Bytes DoAction(const std::string& code) { return Bytes(code.begin(), code
 inline Bytes DoInitAction(uint16_t sprite, const std::string& code) { return Out().U16(sprite).Raw(DoAction(code)).Take(); }
 
 // PlaceObject2 with CLIPACTIONS (32-bit event flags, SWF 6 and later): (events, code).
-inline Bytes PlaceWithClipActions(const Place& p, const std::vector<std::pair<uint32_t, std::string>>& actions) {
+// The all-events field is the records' union unless `allEvents` is given.
+inline Bytes PlaceWithClipActions(const Place& p, const std::vector<std::pair<uint32_t, std::string>>& actions,
+                                  int64_t allEvents = -1) {
   Bytes b = PlaceObject2(p);
   b[0] |= 0x80;
   Out o;
@@ -619,6 +621,8 @@ inline Bytes PlaceWithClipActions(const Place& p, const std::vector<std::pair<ui
   uint32_t all = 0;
   for (auto& a : actions)
     all |= a.first;
+  if (allEvents >= 0)
+    all = uint32_t(allEvents);
   o.U16(0).U32(all);
   for (auto& [events, code] : actions)
     o.U32(events).U32(uint32_t(code.size())).Raw(DoAction(code));

@@ -175,9 +175,9 @@ TEST(MovieBridge, ButtonReleaseRunsItsConditionActionAndTheScriptHandler) {
   m.ShowFrame();
   Player p;
   ASSERT_TRUE(p.engine.Load(m.Build(false, 8)));
-  // The shape at the lower depth took the first name.
+  // The shape at the lower depth takes no name; the clip gets the first.
   // A button is an object to scripts, not a movieclip.
-  EXPECT_EQ(p.Take(), Log{"/btn/instance2 in btn object"});
+  EXPECT_EQ(p.Take(), Log{"/btn/instance1 in btn object"});
   ExpectProbes(Render(p.engine, 100, 100), {{5, 55, kBlue}});
   p.engine.MouseMove(5, 55);
   p.engine.MouseDown(5, 55);

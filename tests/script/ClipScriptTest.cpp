@@ -1,0 +1,191 @@
+// What scripts see of clips through the display side's face: Sound owners and their
+// shared settings, PrintJob's fixed answers, ExternalInterface's own encoders, goto
+// arguments and target paths.
+#include "FakeHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace scripttest;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// `receiver.method(args...)` traced; receiver is a variable name.
+std::string Call(const std::string& receiver, const std::string& method, const Lines& args = {}) {
+  std::string code;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) code += "push " + *it + "\n";
+  code += "push " + std::to_string(args.size()) + ", \"" + receiver + "\"\ngetvariable\npush \"" + method +
+          "\"\ncallmethod\ntrace\n";
+  return code;
+}
+
+}  // namespace
+
+TEST(SoundObject, OwnerIsLookedUpByPathAndOwnsTheSettings) {
+  TRig rig;
+  // An owner named by a path that does not resolve yet answers undefined.
+  EXPECT_EQ(rig.Run("push \"s1\", \"mc\", 1, \"Sound\"\nnewobject\nsetvariable\n" + Call("s1", "getVolume")),
+            Lines{"undefined"});
+  rig.FStage.FRoot.Add("mc");
+  EXPECT_EQ(rig.Run(Call("s1", "getVolume") + Call("s1", "setVolume", {"40"}) +
+                    // A second Sound of the same clip shares its settings.
+                    "push \"s2\", \"mc\"\ngetvariable\npush 1, \"Sound\"\nnewobject\nsetvariable\n" +
+                    Call("s2", "getVolume") + Call("s2", "setPan", {"-30"}) + Call("s1", "getPan") +
+                    "push 0, \"s1\"\ngetvariable\npush \"getTransform\"\ncallmethod\npush \"rr\"\ngetmember\ntrace\n" +
+                    // Without an owner a Sound speaks for the movie.
+                    "push \"g\", 0, \"Sound\"\nnewobject\nsetvariable\n" + Call("g", "getVolume")),
+            (Lines{"100", "undefined", "40", "undefined", "-30", "70", "100"}));
+}
+
+TEST(PrintJobObject, MethodsFromSwf7AndPageSizesThatStayZero) {
+  const struct {
+    int version;
+    const char* expected;
+  } kCases[] = {{6, " 0 0"}, {7, "[type Function] 0 0"}};
+  for (const auto& c : kCases) {
+    TRig rig;
+    const std::string code = R"(
+      push "p", 0, "PrintJob"
+      newobject
+      setvariable
+      push "p"
+      getvariable
+      push "start"
+      getmember
+      push " "
+      add2
+      push "p"
+      getvariable
+      push "pageWidth"
+      getmember
+      add2
+      push "p"
+      getvariable
+      push "pageWidth", 5
+      setmember
+      push " "
+      add2
+      push "p"
+      getvariable
+      push "pageWidth"
+      getmember
+      add2
+      trace
+    )";
+    EXPECT_EQ(rig.Run(code, c.version), Lines{c.expected}) << "version " << c.version;
+  }
+}
+
+TEST(ExternalInterfaceEncoders, ValuesAsTheContainerReadsThem) {
+  // (method, argument push items, result)
+  const struct {
+    const char* method;
+    const char* setup;  // leaves the argument in variable v
+    const char* expected;
+  } kCases[] = {
+      {"_toXML", "push \"v\", 4\nsetvariable", "<number>4</number>"},
+      {"_toXML", "push \"v\", \"\"\nsetvariable", "<string>null</string>"},
+      {"_toXML", "push \"v\", \"a<&\\\"'\"\nsetvariable", "<string>a&lt;&amp;&quot;&apos;</string>"},
+      {"_toXML", "push \"v\", true\nsetvariable", "<true/>"},
+      {"_toXML", "push \"v\", \"x\", \"y\", 1\ninitobject\nsetvariable",
+       "<object><property id=\"x\"><string>y</string></property></object>"},
+      {"_toXML", "push \"v\", 2, 1, 2\ninitarray\nsetvariable",
+       "<array><property id=\"0\"><number>1</number></property><property id=\"1\"><number>2</number></property></array>"},
+      {"_argumentsToXML", "push \"v\", 2, 1, 2\ninitarray\nsetvariable", "<arguments><number>2</number></arguments>"},
+      {"_arrayToXML", "push \"v\", \"ab\"\nsetvariable",
+       "<array><property id=\"0\"><undefined/></property><property id=\"1\"><undefined/></property></array>"},
+      {"_objectToXML", "push \"v\", 5\nsetvariable", "<object></object>"},
+      {"_escapeXML", "push \"v\", \"<a & 'b'>\"\nsetvariable", "&lt;a &amp; &apos;b&apos;&gt;"},
+      {"_escapeXML", "push \"v\", \"\"\nsetvariable", "null"},
+  };
+  for (const auto& c : kCases) {
+    TRig rig;
+    const std::string code = std::string(c.setup) +
+                             "\npush \"v\"\ngetvariable\npush 1, \"flash\"\ngetvariable\npush \"external\"\n"
+                             "getmember\npush \"ExternalInterface\"\ngetmember\npush \"" +
+                             c.method + "\"\ncallmethod\ntrace\n";
+    EXPECT_EQ(rig.Run(code), Lines{c.expected}) << c.method << " of " << c.setup;
+  }
+}
+
+TEST(ClipGoto, FrameArgumentsWrapAsIntegersAndTextNamesLabelsOrPaths) {
+  // (argument push items or setup, the clip call it makes; "" for none)
+  const struct {
+    const char* arg;
+    const char* expected;
+  } kCases[] = {
+      {"push 3", "/ goto 2 stop"},
+      {"push 4294967298", "/ goto 1 stop"},
+      {"push 2147483648", "/ goto 2147483647 stop"},
+      {"push 0", ""},
+      {"push -5", ""},
+      {"push \"2\"", "/ goto 1 stop"},
+      {"push \"intro\"", "/ label intro stop"},
+      {"push \"/mc:4\"", "/mc goto 3 stop"},
+      {"push \"o\", \"toString\"\nfunction () {\npush \"end\"\nreturn\n}\npush 1\ninitobject\nsetvariable\n"
+       "push \"o\"\ngetvariable",
+       "/ label end stop"},
+  };
+  for (const auto& c : kCases) {
+    TRig rig;
+    rig.FStage.FRoot.Add("mc");
+    rig.Run(std::string(c.arg) + "\npush 1, \"_root\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\n");
+    Lines expected;
+    if (*c.expected) expected.push_back(c.expected);
+    EXPECT_EQ(rig.FStage.FCalls, expected) << c.arg;
+  }
+}
+
+TEST(TargetPaths, ClipsBeforeVariablesAndTheOriginalsSeparators) {
+  // (path given to eval, what it names)
+  const struct {
+    const char* path;
+    const char* expected;
+  } kCases[] = {
+      {"a", "a var"},                 // a plain name is the variable
+      {"a.b", "_level0.a.b"},         // in a path the clip a comes before the variable
+      {"a:b", "_level0.a.b"},
+      {"a/b", "_level0.a.b"},
+      {"a:b.c", "c var"},             // split at the last colon or dot
+      {"a/:b", "_level0.a.b"},        // a colon after a slash separates nothing more
+      {"a.b/.c", "c var"},            // the variable c of "a.b/"
+      {"a/b.c", "c var"},
+      {"a/b.c/d", "undefined"},       // the variable "c/d" of a/b
+      {"a/b:", "undefined"},          // no variable named
+  };
+  for (const auto& c : kCases) {
+    TRig rig;
+    TFakeClip& a = rig.FStage.FRoot.Add("a");
+    a.Add("b");
+    rig.Run("push \"a\", \"a var\"\nsetvariable\npush \"/a/b:c\", \"c var\"\nsetvariable\n");
+    EXPECT_EQ(rig.Run(std::string("push \"") + c.path + "\"\ngetvariable\ntrace\n"), Lines{c.expected}) << c.path;
+  }
+}
+
+TEST(TargetPaths, CodeOfAClipThatLeftFallsBackToTheMainTimeline) {
+  TRig rig;
+  TFakeClip& c = rig.FStage.FRoot.Add("c");
+  // A function defined on c reports the timeline it acts on.
+  rig.Run(R"(
+    push "_global"
+    getvariable
+    push "f"
+    function () {
+      push "", 11
+      getproperty
+      trace
+    }
+    setmember
+  )", 8, &c);
+  const std::string call = "push 0, \"f\"\ncallfunction\npop\n";
+  EXPECT_EQ(rig.Run(call), Lines{"/c"});
+  rig.FEngine.ClipRemoved(c);
+  EXPECT_EQ(rig.Run(call), Lines{"/"});
+}
+
+TEST(TargetPaths, ANestedTellTargetCountsFromTheCodesOwnTimeline) {
+  TRig rig;
+  rig.FStage.FRoot.Add("a").Add("b");
+  EXPECT_EQ(rig.Run("settarget \"a\"\nsettarget \"a.b\"\npush \"\", 11\ngetproperty\ntrace\nsettarget \"\"\n"),
+            Lines{"/a/b"});
+}
