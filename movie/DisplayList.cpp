@@ -133,6 +133,7 @@ void TTimelineInstance::StartCharacter(TDisplayObject& o) {
   if (o.character->Kind() == TCharacterKind::EditText) {
     o.text = std::make_unique<TTextField>(std::static_pointer_cast<const TEditTextCharacter>(o.character),
                                           FContext.fonts.For(FMovie));
+    o.text->id = FContext.NewId();
     return;
   }
   if (o.character->Kind() == TCharacterKind::Button) {

@@ -57,6 +57,8 @@ class TTextField {
   TTextFormatChange Format(size_t begin, size_t end) const;
   void SetFormat(size_t begin, size_t end, const TTextFormatChange& change);
 
+  uint32_t id = 0;  // unique within the player, for scripts to find the field again
+
   // Properties.
   bool html = false, multiline = false, wordWrap = false, password = false;
   bool selectable = true, editable = false, embedFonts = false;

@@ -91,6 +91,49 @@ TMovieClipAdapter& TMovieBridge::ButtonFor(TTimelineInstance& parent, TDisplayOb
   return *slot;
 }
 
+TMovieClipAdapter& TMovieBridge::TextFor(TTimelineInstance& parent, TDisplayObject& field) {
+  auto& slot = FClips[field.text->id];
+  if (!slot)
+    slot = std::make_unique<TMovieClipAdapter>(*this, parent.Id(), field.depth, field.text->id,
+                                               TMovieClipAdapter::TFieldTag{});
+  return *slot;
+}
+
+namespace {
+
+// The timeline and object that hold a field, searched from `t` down.
+bool FindField(TTimelineInstance& t, const movie::TTextField* field, TTimelineInstance*& holder,
+               TDisplayObject*& object, int nesting) {
+  if (nesting > movie::TInstanceBudget::kMaxNesting)
+    return false;
+  for (auto& [d, o] : t.DisplayList()) {
+    if (o.text.get() == field) {
+      holder = &t, object = &o;
+      return true;
+    }
+    if (o.sprite && !o.sprite->Removed() && FindField(*o.sprite, field, holder, object, nesting + 1))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+IScriptClip* TMovieBridge::Focus() {
+  movie::TTextField* field = FEngine.TextInput().Focus();
+  TTimelineInstance* root = field && FEngine.HasMovie() ? &FEngine.Root() : nullptr;
+  TTimelineInstance* holder = nullptr;
+  TDisplayObject* object = nullptr;
+  if (!root || !FindField(*root, field, holder, object, 0))
+    return nullptr;
+  return &TextFor(*holder, *object);
+}
+
+void TMovieBridge::SetFocus(IScriptClip* clip) {
+  auto* adapter = dynamic_cast<TMovieClipAdapter*>(clip);
+  FEngine.TextInput().SetFocus(adapter ? adapter->Field() : nullptr);
+}
+
 void TMovieBridge::Retire(uint32_t key) {
   auto it = FClips.find(key);
   if (it == FClips.end())

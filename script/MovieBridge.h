@@ -46,6 +46,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   // The adapter of an instance or of a button object, made on first use.
   TMovieClipAdapter& ClipFor(movie::TTimelineInstance& instance);
   TMovieClipAdapter& ButtonFor(movie::TTimelineInstance& parent, movie::TDisplayObject& button);
+  TMovieClipAdapter& TextFor(movie::TTimelineInstance& parent, movie::TDisplayObject& field);
   // The clip a host's target path names ("", "/", "_level0", "_root", "/a/b", "a.b",
   // "_level0.a" or "_level0/a"; names match without case): the main timeline or a sprite
   // instance below it. Null when there is none.
@@ -85,6 +86,8 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   double StageHeight() override;
   bool ExternalAvailable() override { return static_cast<bool>(FExternalCall); }
   std::string CallExternal(std::string_view requestXml) override;
+  IScriptClip* Focus() override;
+  void SetFocus(IScriptClip* clip) override;
 
   void Retire(uint32_t key);
   void FollowDrag();

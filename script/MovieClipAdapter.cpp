@@ -3,6 +3,7 @@
 #include "movie/HitTest.h"
 #include "movie/MovieEngine.h"
 #include "script/MovieBridge.h"
+#include "script/TextFieldFace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,15 +66,26 @@ TMovieClipAdapter::TMovieClipAdapter(TMovieBridge& bridge, uint32_t instance)
 TMovieClipAdapter::TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t button)
     : FBridge(bridge), FParent(parent), FDepth(depth), FButton(button) {}
 
+TMovieClipAdapter::TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t field, TFieldTag)
+    : FBridge(bridge), FParent(parent), FDepth(depth), FField(field),
+      FTextFace(MakeTextFieldFace([this] { return Field(); })) {}
+
+TMovieClipAdapter::~TMovieClipAdapter() = default;
+
+movie::TTextField* TMovieClipAdapter::Field() const {
+  TDisplayObject* o = FField ? Object() : nullptr;
+  return o ? o->text.get() : nullptr;
+}
+
 TTimelineInstance* TMovieClipAdapter::Instance() const {
-  if (FButton)
+  if (FButton || FField)
     return nullptr;
   TTimelineInstance* t = FBridge.Engine().Context().Find(FInstance);
   return t && !t->Removed() ? t : nullptr;
 }
 
 TTimelineInstance* TMovieClipAdapter::Holder() const {
-  if (FButton) {
+  if (FButton || FField) {
     TTimelineInstance* t = FBridge.Engine().Context().Find(FParent);
     return t && !t->Removed() ? t : nullptr;
   }
@@ -82,6 +94,18 @@ TTimelineInstance* TMovieClipAdapter::Holder() const {
 }
 
 TDisplayObject* TMovieClipAdapter::Object() const {
+  if (FField) {
+    TTimelineInstance* holder = Holder();
+    if (!holder)
+      return nullptr;
+    auto it = holder->DisplayList().find(FDepth);
+    if (it != holder->DisplayList().end() && it->second.text && it->second.text->id == FField)
+      return &it->second;
+    for (auto& [d, o] : holder->DisplayList())
+      if (o.text && o.text->id == FField)
+        return &o;
+    return nullptr;
+  }
   if (!FButton) {
     TTimelineInstance* t = Instance();
     return t ? t->Object() : nullptr;
@@ -106,15 +130,15 @@ TDisplayObject* TMovieClipAdapter::Props() {
   return t && !t->Parent() ? &FRootProps : nullptr;
 }
 
-bool TMovieClipAdapter::Gone() const { return FButton ? !Object() : !Instance(); }
+bool TMovieClipAdapter::Gone() const { return FButton || FField ? !Object() : !Instance(); }
 
 TMatrix TMovieClipAdapter::ToMovie() const {
   TMatrix m;
-  if (FButton) {
+  if (FButton || FField) {
     if (TDisplayObject* o = Object())
       m = o->matrix;
   }
-  TTimelineInstance* t = FButton ? Holder() : Instance();
+  TTimelineInstance* t = FButton || FField ? Holder() : Instance();
   for (; t && t->Parent(); t = t->Parent()) {
     if (TDisplayObject* o = t->Object())
       m = o->matrix * m;
@@ -300,6 +324,13 @@ void TMovieClipAdapter::SetNumber(TClipProp p, double v) {
     }
     case TClipProp::Width:
     case TClipProp::Height: {
+      if (movie::TTextField* field = Field()) {
+        // A field's box changes size; its text keeps its scale.
+        const TRectTwips b = field->Bounds();
+        const float twips = float(std::max(0.0, v) * kTwips);
+        field->SetSize(p == TClipProp::Width ? twips : float(b.Width()), p == TClipProp::Height ? twips : float(b.Height()));
+        return;
+      }
       TRectTwips r;
       if (!ParentBounds(r))
         return;
@@ -330,9 +361,9 @@ std::string TMovieClipAdapter::GetText(TClipProp p) {
     case TClipProp::Target: {
       std::string path;
       TDisplayObject* o = Object();
-      if (FButton && o)
+      if ((FButton || FField) && o)
         path = "/" + o->name;
-      for (TTimelineInstance* t = FButton ? Holder() : Instance(); t && t->Parent(); t = t->Parent()) {
+      for (TTimelineInstance* t = FButton || FField ? Holder() : Instance(); t && t->Parent(); t = t->Parent()) {
         TDisplayObject* to = t->Object();
         path = "/" + (to ? to->name : std::string()) + path;
         if (TDisplayObject* button = ButtonHolding(*t))
@@ -409,8 +440,10 @@ movie::TDisplayList* TMovieClipAdapter::Children(TTimelineInstance*& holder) {
 }
 
 IScriptClip* TMovieClipAdapter::Reach(TTimelineInstance& holder, TDisplayObject& o) {
+  if (o.text && !o.name.empty())
+    return &FBridge.TextFor(holder, o);
   if (o.name.empty() || !o.character || o.text)
-    return nullptr;  // text fields are not clips
+    return nullptr;
   if (o.sprite || (o.button && holder.Movie().Version() >= 6))
     return AdapterOf(holder, o);
   // A named shape, bitmap or static text (or a button before SWF 6) is no object of its
@@ -667,7 +700,7 @@ IScriptClip* TMovieClipAdapter::InstanceAtDepth(int depth) {
 }
 
 int TMovieClipAdapter::SwfVersion() {
-  TTimelineInstance* t = FButton ? Holder() : Instance();
+  TTimelineInstance* t = FButton || FField ? Holder() : Instance();
   return t ? t->Movie().Version() : -1;
 }
 
@@ -697,6 +730,22 @@ bool TMovieClipAdapter::Bounds(IScriptClip* target, TClipRect& out) {
     return false;
   out = {r.xmin / kTwips, r.xmax / kTwips, r.ymin / kTwips, r.ymax / kTwips};
   return true;
+}
+
+}  // namespace script
+
+namespace script {
+
+IScriptClip* TMovieClipAdapter::CreateTextField(std::string_view name, int depth, double x, double y, double w,
+                                               double h) {
+  TTimelineInstance* t = Instance();
+  if (!t || !ValidDepth(depth))
+    return nullptr;
+  auto twips = [](double v) { return int32_t(std::trunc(v * kTwips)); };
+  const TRectTwips rect{twips(x), twips(x) + twips(std::max(0.0, w)), twips(y), twips(y) + twips(std::max(0.0, h))};
+  t->CreateTextField(std::string(name), depth + kDynamicDepthBase, rect);
+  auto it = t->DisplayList().find(depth + kDynamicDepthBase);
+  return it != t->DisplayList().end() && it->second.text ? &FBridge.TextFor(*t, it->second) : nullptr;
 }
 
 }  // namespace script

@@ -6,8 +6,10 @@
 
 #include "movie/DisplayList.h"
 #include "script/ScriptHost.h"
+#include "script/ScriptText.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace movie {
 class TMovieEngine;
@@ -23,6 +25,11 @@ class TMovieClipAdapter final : public IScriptClip {
   TMovieClipAdapter(TMovieBridge& bridge, uint32_t instance);
   // A button at `depth` of the timeline `parent`.
   TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t button);
+  // A text field at `depth` of the timeline `parent`.
+  struct TFieldTag {};
+  TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t field, TFieldTag);
+  ~TMovieClipAdapter() override;
+  movie::TTextField* Field() const;  // null unless a text field that is still there
 
   movie::TTimelineInstance* Instance() const;  // null for a button or once gone
   // The object in its parent's list; null for the main timeline or once gone.
@@ -71,6 +78,8 @@ class TMovieClipAdapter final : public IScriptClip {
   bool IsButton() override { return FButton != 0; }
   int SwfVersion() override;
   bool Bounds(IScriptClip* target, TClipRect& out) override;
+  IScriptText* Text() override { return FTextFace.get(); }
+  IScriptClip* CreateTextField(std::string_view name, int depth, double x, double y, double w, double h) override;
 
  private:
   movie::TTimelineInstance* Holder() const;
@@ -98,6 +107,8 @@ class TMovieClipAdapter final : public IScriptClip {
   uint32_t FParent = 0;  // buttons
   int32_t FDepth = 0;
   uint32_t FButton = 0;
+  uint32_t FField = 0;  // text fields
+  std::unique_ptr<IScriptText> FTextFace;
   bool FHaveShape = false;
   movie::TMatrix FShapeMatrix;
   TShape FShape;

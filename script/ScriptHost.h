@@ -15,6 +15,8 @@
 
 namespace script {
 
+class IScriptText;
+
 // Clip properties by their GetProperty/SetProperty index.
 enum class TClipProp : int {
   X = 0, Y, XScale, YScale, CurrentFrame, TotalFrames, Alpha, Visible, Width, Height, Rotation,
@@ -99,6 +101,10 @@ public:
   virtual int SwfVersion() { return -1; }
   // What the clip draws in the space of `target` (null: its own); false when nothing.
   virtual bool Bounds(IScriptClip*, TClipRect&) { return false; }
+  // A text field addressed like a clip answers its text face here.
+  virtual IScriptText* Text() { return nullptr; }
+  // createTextField: a new empty field at a script depth, rectangle in pixels.
+  virtual IScriptClip* CreateTextField(std::string_view, int, double, double, double, double) { return nullptr; }
 };
 
 // LoadData: an XML or LoadVars object's load/sendAndLoad. target is then the request's
@@ -144,6 +150,10 @@ public:
   // answered with the return value's XML ("" when nothing came back).
   virtual bool ExternalAvailable() = 0;
   virtual std::string CallExternal(std::string_view requestXml) = 0;
+
+  // Keyboard focus among text fields (Selection); null for none.
+  virtual IScriptClip* Focus() { return nullptr; }
+  virtual void SetFocus(IScriptClip*) {}
 };
 
 }  // namespace script

@@ -54,12 +54,13 @@ void TVm::InstallBuiltins() {
   InstallGeomBuiltins(*this);
   InstallColorBuiltins(*this);
   InstallSharedObjectBuiltins(*this);
+  InstallTextBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {
   m.Mark(FGlobal);
   for (TObject* o : {FObjectProto, FFunctionProto, FArrayProto, FStringProto, FNumberProto, FBooleanProto,
-                     FDateProto, FErrorProto, FClipProto, FArrayCtor})
+                     FDateProto, FErrorProto, FClipProto, FArrayCtor, FTextFieldProto})
     m.Mark(o);
   const TStr* const* atoms = reinterpret_cast<const TStr* const*>(&A);
   for (size_t i = 0; i < sizeof(A) / sizeof(TStr*); ++i) m.Mark(const_cast<TStr*>(atoms[i]));
@@ -273,7 +274,7 @@ TStr* TVm::TypeOf(const TValue& v) {
       if (v.FObj->FClass == TObjClass::Function) return A.function;
       if (v.FObj->FClass == TObjClass::Clip) {
         IScriptClip* clip = static_cast<TClipObject*>(v.FObj)->FClip;
-        return clip && clip->IsButton() ? A.object : A.movieclip;
+        return clip && (clip->IsButton() || clip->Text()) ? A.object : A.movieclip;
       }
       return A.object;
   }
@@ -382,7 +383,7 @@ TObject* TVm::ClipObject(IScriptClip* clip) {
   if (!clip) return nullptr;
   auto it = FClipObjects.find(clip);
   if (it != FClipObjects.end()) return it->second;
-  TClipObject* o = FHeap.New<TClipObject>(FClipProto, clip);
+  TClipObject* o = FHeap.New<TClipObject>(clip->Text() && FTextFieldProto ? FTextFieldProto : FClipProto, clip);
   FClipObjects.emplace(clip, o);
   return o;
 }

@@ -99,6 +99,7 @@ public:
   TObject* FDateProto = nullptr;
   TObject* FErrorProto = nullptr;
   TObject* FClipProto = nullptr;
+  TObject* FTextFieldProto = nullptr;
   TObject* FArrayCtor = nullptr;
 
   struct TAtoms {
@@ -280,6 +281,7 @@ void InstallLoadVarsBuiltins(TVm& vm);
 void InstallGeomBuiltins(TVm& vm);
 void InstallColorBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
+void InstallTextBuiltins(TVm& vm);
 
 // Helpers shared by built-ins.
 void MakeBroadcaster(TVm& vm, TObject* o);

@@ -1,0 +1,509 @@
+// TextField, TextFormat, MovieClip.createTextField and Selection. A text field is a clip
+// object whose host clip answers a text face; its properties are accessors on
+// TextField.prototype (enumerable, as the player lists them) that work through that face.
+#include "script/ScriptText.h"
+#include "script/Vm.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace script {
+
+namespace {
+
+// --------------------------------------------------------------- TextFormat
+
+enum TFormatField {
+  ffFont, ffSize, ffColor, ffUrl, ffTarget, ffBold, ffItalic, ffUnderline, ffAlign, ffLeftMargin,
+  ffRightMargin, ffIndent, ffLeading, ffBlockIndent, ffBullet, ffKerning, ffLetterSpacing, ffTabStops,
+  ffCount
+};
+
+// Added oldest first; scripts enumerate them newest first.
+const char* const kFormatNames[ffCount] = {
+    "font", "size", "color", "url", "target", "bold", "italic", "underline", "align", "leftMargin",
+    "rightMargin", "indent", "leading", "blockIndent", "bullet", "kerning", "letterSpacing", "tabStops"};
+
+// A TextFormat keeps its fields in an array held where a wrapper keeps its primitive, so
+// objects of subclasses that call the constructor get them too.
+TArray* FormatFields(TVm& vm, TObject* o, bool make) {
+  if (!o) return nullptr;
+  if (TObject* a = o->FPrimitive.AsObject(); a && a->FClass == TObjClass::Array && o->FClass == TObjClass::Object)
+    return static_cast<TArray*>(a);
+  if (!make || o->FClass != TObjClass::Object || !o->FPrimitive.IsUndefined()) return nullptr;
+  TArray* a = vm.NewArray();
+  a->FElems.assign(ffCount, TValue::Null());
+  o->FPrimitive = TValue(static_cast<TObject*>(a));
+  return a;
+}
+
+bool ValidAlign(std::string& s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s == "left" || s == "right" || s == "center" || s == "justify";
+}
+
+// A script value converted to the field's kind; `clamp` keeps margins from going negative
+// (setters do, the constructor does not).
+TValue ConvertFormatValue(TVm& vm, int field, const TValue& v, int version, const TValue& old, bool clamp) {
+  if (v.IsNullish()) return TValue::Null();
+  switch (field) {
+    case ffFont:
+    case ffUrl:
+    case ffTarget: return TValue(vm.ToStr(v, version));
+    case ffBold:
+    case ffItalic:
+    case ffUnderline:
+    case ffBullet:
+    case ffKerning: return TValue(vm.ToBool(v, version));
+    case ffAlign: {
+      std::string s = vm.ToUtf8(v, version);
+      return ValidAlign(s) ? TValue(vm.NewStr(Utf8ToUtf16(s))) : old;
+    }
+    case ffColor: return TValue(static_cast<double>(ToUint32(vm.ToNum(v, version))));
+    case ffSize: return TValue(static_cast<double>(ToInt32(vm.ToNum(v, version))));
+    case ffLetterSpacing: {
+      double d = vm.ToNum(v, version);
+      return std::isnan(d) ? TValue::Null() : TValue(d);
+    }
+    case ffTabStops: {
+      TObject* a = v.AsObject();
+      if (!a || a->FClass != TObjClass::Array) return old;
+      TArray* out = vm.NewArray();
+      for (const TValue& e : static_cast<TArray*>(a)->FElems)
+        out->FElems.push_back(TValue(static_cast<double>(ToInt32(vm.ToNum(e, version)))));
+      return TValue(static_cast<TObject*>(out));
+    }
+    default: {
+      double d = static_cast<double>(ToInt32(vm.ToNum(v, version)));
+      return TValue(clamp ? std::max(0.0, d) : d);
+    }
+  }
+}
+
+TValue FormatGet(TCallInfo& c) {
+  TArray* a = FormatFields(c.FVm, c.ThisObject(), false);
+  return a ? a->FElems[static_cast<size_t>(c.FCallee->FMagic)] : TValue();
+}
+
+TValue FormatSet(TCallInfo& c) {
+  TArray* a = FormatFields(c.FVm, c.ThisObject(), true);
+  if (!a) return TValue();
+  TValue& slot = a->FElems[static_cast<size_t>(c.FCallee->FMagic)];
+  slot = ConvertFormatValue(c.FVm, c.FCallee->FMagic, c.Arg(0), c.FVersion, slot, true);
+  return TValue();
+}
+
+TValue FormatCtor(TCallInfo& c) {
+  TArray* a = FormatFields(c.FVm, c.ThisObject(), true);
+  if (!a) return TValue();
+  static const int kArgs[] = {ffFont,   ffSize,   ffColor,      ffBold,        ffItalic, ffUnderline, ffUrl,
+                              ffTarget, ffAlign,  ffLeftMargin, ffRightMargin, ffIndent, ffLeading};
+  for (int i = 0; i < c.FArgc && i < 13; ++i) {
+    TValue& slot = a->FElems[static_cast<size_t>(kArgs[i])];
+    slot = ConvertFormatValue(c.FVm, kArgs[i], c.Arg(i), c.FVersion, TValue::Null(), false);
+  }
+  return TValue();
+}
+
+TObject* FormatProto(TVm& vm) {
+  TValue ctor = vm.GetMember(TValue(vm.FGlobal), vm.Str("TextFormat"), 8);
+  TValue proto = ctor.IsObject() ? vm.GetMember(ctor, vm.A.prototype, 8) : TValue();
+  return proto.IsObject() ? proto.FObj : vm.FObjectProto;
+}
+
+TObject* NewFormatObject(TVm& vm, const TScriptTextFormat& f) {
+  TObject* o = vm.NewObject(FormatProto(vm));
+  TArray* a = FormatFields(vm, o, true);
+  auto& e = a->FElems;
+  auto str = [&](const std::optional<std::string>& s) { return s ? TValue(vm.NewStr(Utf8ToUtf16(*s))) : TValue::Null(); };
+  auto num = [](const std::optional<double>& d) { return d ? TValue(*d) : TValue::Null(); };
+  auto flag = [](const std::optional<bool>& b) { return b ? TValue(*b) : TValue::Null(); };
+  e[ffFont] = str(f.font);
+  e[ffUrl] = str(f.url);
+  e[ffTarget] = str(f.target);
+  e[ffAlign] = str(f.align);
+  e[ffSize] = num(f.size);
+  e[ffColor] = num(f.color);
+  e[ffLetterSpacing] = num(f.letterSpacing);
+  e[ffLeftMargin] = num(f.leftMargin);
+  e[ffRightMargin] = num(f.rightMargin);
+  e[ffIndent] = num(f.indent);
+  e[ffBlockIndent] = num(f.blockIndent);
+  e[ffLeading] = num(f.leading);
+  e[ffBold] = flag(f.bold);
+  e[ffItalic] = flag(f.italic);
+  e[ffUnderline] = flag(f.underline);
+  e[ffKerning] = flag(f.kerning);
+  e[ffBullet] = flag(f.bullet);
+  if (f.tabStops) {
+    TArray* t = vm.NewArray();
+    for (double d : *f.tabStops) t->FElems.push_back(TValue(d));
+    e[ffTabStops] = TValue(static_cast<TObject*>(t));
+  } else {
+    e[ffTabStops] = TValue::Null();
+  }
+  return o;
+}
+
+// The fields a TextFormat object sets (null ones are left alone).
+TScriptTextFormat ReadFormat(TVm& vm, TObject* o, int version) {
+  TScriptTextFormat f;
+  TArray* a = FormatFields(vm, o, false);
+  if (!a) return f;
+  auto& e = a->FElems;
+  auto str = [&](int i, std::optional<std::string>& out) {
+    if (!e[static_cast<size_t>(i)].IsNullish()) out = vm.ToUtf8(e[static_cast<size_t>(i)], version);
+  };
+  auto num = [&](int i, std::optional<double>& out) {
+    if (!e[static_cast<size_t>(i)].IsNullish()) out = vm.ToNum(e[static_cast<size_t>(i)], version);
+  };
+  auto flag = [&](int i, std::optional<bool>& out) {
+    if (!e[static_cast<size_t>(i)].IsNullish()) out = vm.ToBool(e[static_cast<size_t>(i)], version);
+  };
+  str(ffFont, f.font);
+  str(ffUrl, f.url);
+  str(ffTarget, f.target);
+  str(ffAlign, f.align);
+  num(ffSize, f.size);
+  num(ffColor, f.color);
+  num(ffLetterSpacing, f.letterSpacing);
+  num(ffLeftMargin, f.leftMargin);
+  num(ffRightMargin, f.rightMargin);
+  num(ffIndent, f.indent);
+  num(ffBlockIndent, f.blockIndent);
+  num(ffLeading, f.leading);
+  flag(ffBold, f.bold);
+  flag(ffItalic, f.italic);
+  flag(ffUnderline, f.underline);
+  flag(ffKerning, f.kerning);
+  flag(ffBullet, f.bullet);
+  if (TObject* t = e[ffTabStops].AsObject(); t && t->FClass == TObjClass::Array) {
+    std::vector<double> stops;
+    for (const TValue& v : static_cast<TArray*>(t)->FElems) stops.push_back(vm.ToNum(v, version));
+    f.tabStops = std::move(stops);
+  }
+  return f;
+}
+
+// --------------------------------------------------------------- TextField
+
+IScriptText* TextOf(TCallInfo& c) {
+  IScriptClip* clip = c.FVm.ClipOf(c.FThis);
+  return clip ? clip->Text() : nullptr;
+}
+
+enum class TKind { Bool, Number, String, AutoSize, Type, Nullable };
+
+struct TPropInfo {
+  const char* name;
+  TTextProp prop;
+  TKind kind;
+  bool readOnly;
+};
+
+// Oldest first: scripts enumerate them newest first.
+const TPropInfo kProps[] = {
+    {"gridFitType", TTextProp::GridFitType, TKind::String, false},
+    {"antiAliasType", TTextProp::AntiAliasType, TKind::String, false},
+    {"thickness", TTextProp::Thickness, TKind::Number, false},
+    {"sharpness", TTextProp::Sharpness, TKind::Number, false},
+    {"filters", TTextProp::Count, TKind::Nullable, false},
+    {"scroll", TTextProp::Scroll, TKind::Number, false},
+    {"maxscroll", TTextProp::MaxScroll, TKind::Number, true},
+    {"borderColor", TTextProp::BorderColor, TKind::Number, false},
+    {"backgroundColor", TTextProp::BackgroundColor, TKind::Number, false},
+    {"textColor", TTextProp::TextColor, TKind::Number, false},
+    {"tabIndex", TTextProp::Count, TKind::Nullable, false},
+    {"autoSize", TTextProp::AutoSize, TKind::AutoSize, false},
+    {"text", TTextProp::Text, TKind::String, false},
+    {"type", TTextProp::Type, TKind::Type, false},
+    {"htmlText", TTextProp::HtmlText, TKind::String, false},
+    {"variable", TTextProp::Variable, TKind::Nullable, false},
+    {"hscroll", TTextProp::HScroll, TKind::Number, false},
+    {"maxhscroll", TTextProp::MaxHScroll, TKind::Number, true},
+    {"maxChars", TTextProp::MaxChars, TKind::Nullable, false},
+    {"embedFonts", TTextProp::EmbedFonts, TKind::Bool, false},
+    {"html", TTextProp::Html, TKind::Bool, false},
+    {"border", TTextProp::Border, TKind::Bool, false},
+    {"background", TTextProp::Background, TKind::Bool, false},
+    {"wordWrap", TTextProp::WordWrap, TKind::Bool, false},
+    {"password", TTextProp::Password, TKind::Bool, false},
+    {"multiline", TTextProp::Multiline, TKind::Bool, false},
+    {"selectable", TTextProp::Selectable, TKind::Bool, false},
+    {"length", TTextProp::Length, TKind::Number, true},
+    {"bottomScroll", TTextProp::BottomScroll, TKind::Number, true},
+    {"textWidth", TTextProp::TextWidth, TKind::Number, true},
+    {"textHeight", TTextProp::TextHeight, TKind::Number, true},
+    {"restrict", TTextProp::Restrict, TKind::Nullable, false},
+    {"condenseWhite", TTextProp::CondenseWhite, TKind::Bool, false},
+    {"mouseWheelEnabled", TTextProp::MouseWheelEnabled, TKind::Bool, false},
+    {"styleSheet", TTextProp::Count, TKind::Nullable, false},
+};
+constexpr int kPropCount = sizeof(kProps) / sizeof(kProps[0]);
+
+TValue FromText(TVm& vm, const TTextValue& v) {
+  switch (v.kind) {
+    case TTextValue::TKind::Undefined: return TValue();
+    case TTextValue::TKind::Null: return TValue::Null();
+    case TTextValue::TKind::Bool: return TValue(v.flag);
+    case TTextValue::TKind::Number: return TValue(v.number);
+    case TTextValue::TKind::String: return TValue(vm.NewStr(Utf8ToUtf16(v.text)));
+  }
+  return TValue();
+}
+
+// Properties the interpreter keeps for the field itself, on its object.
+TStr* HiddenName(TVm& vm, const char* name) { return vm.Str(std::string("__text_") + name); }
+
+TValue FieldGet(TCallInfo& c) {
+  const TPropInfo& info = kProps[c.FCallee->FMagic];
+  IScriptText* text = TextOf(c);
+  if (!text) return TValue();
+  TVm& vm = c.FVm;
+  if (info.prop == TTextProp::Count) {
+    TObject* self = c.ThisObject();
+    TProp* p = self ? self->FindOwn(HiddenName(vm, info.name), false) : nullptr;
+    if (p) return p->FValue;
+    if (std::string_view(info.name) == "filters") return TValue(static_cast<TObject*>(vm.NewArray()));
+    return TValue();
+  }
+  return FromText(vm, text->Get(info.prop));
+}
+
+TValue FieldSet(TCallInfo& c) {
+  const TPropInfo& info = kProps[c.FCallee->FMagic];
+  IScriptText* text = TextOf(c);
+  if (!text || info.readOnly) return TValue();
+  TVm& vm = c.FVm;
+  const TValue v = c.Arg(0);
+  if (info.prop == TTextProp::Count) {
+    if (TObject* self = c.ThisObject()) {
+      TStr* name = HiddenName(vm, info.name);
+      if (TProp* p = self->FindOwn(name, false)) p->FValue = v;
+      else self->AddProp(name, v, pfDontEnum | pfDontDelete);
+    }
+    return TValue();
+  }
+  TTextValue out;
+  switch (info.kind) {
+    case TKind::Bool: out = TTextValue::Bool(vm.ToBool(v, c.FVersion)); break;
+    case TKind::Number: {
+      double d = vm.ToNum(v, c.FVersion);
+      if (std::isnan(d)) return TValue();
+      out = TTextValue::Number(d);
+      break;
+    }
+    case TKind::String: out = TTextValue::String(vm.ToUtf8(v, c.FVersion)); break;
+    case TKind::Nullable:
+      if (v.IsNullish()) out = TTextValue::Null();
+      else if (info.prop == TTextProp::MaxChars) out = TTextValue::Number(vm.ToNum(v, c.FVersion));
+      else out = TTextValue::String(vm.ToUtf8(v, c.FVersion));
+      break;
+    case TKind::AutoSize:
+      if (v.IsBoolean()) {
+        out = TTextValue::String(v.FBool ? "left" : "none");
+      } else {
+        std::string s = vm.ToUtf8(v, c.FVersion);
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+        out = TTextValue::String(s == "left" || s == "right" || s == "center" ? s : "none");
+      }
+      break;
+    case TKind::Type: {
+      std::string s = vm.ToUtf8(v, c.FVersion);
+      std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+      if (s != "input" && s != "dynamic") return TValue();
+      out = TTextValue::String(s);
+      break;
+    }
+  }
+  text->Set(info.prop, out);
+  return TValue();
+}
+
+int IndexArg(TCallInfo& c, int i) {
+  double d = c.FVm.ToNum(c.Arg(i), c.FVersion);
+  return std::isnan(d) ? -1 : ToInt32(d);
+}
+
+// getTextFormat(), (index) or (begin, end).
+TValue GetTextFormat(TCallInfo& c) {
+  IScriptText* text = TextOf(c);
+  if (!text) return TValue();
+  const int length = static_cast<int>(text->Get(TTextProp::Length).number);
+  int begin = 0, end = length;
+  if (c.FArgc >= 1 && !c.Arg(0).IsUndefined()) {
+    begin = IndexArg(c, 0);
+    end = c.FArgc >= 2 && !c.Arg(1).IsUndefined() ? IndexArg(c, 1) : begin + 1;
+  }
+  begin = std::clamp(begin, 0, length);
+  end = std::clamp(end, begin, length);
+  return TValue(NewFormatObject(c.FVm, text->GetFormat(begin, end)));
+}
+
+TValue SetTextFormat(TCallInfo& c) {
+  IScriptText* text = TextOf(c);
+  if (!text || c.FArgc < 1) return TValue();
+  const int length = static_cast<int>(text->Get(TTextProp::Length).number);
+  TObject* f = c.Arg(c.FArgc - 1).AsObject();
+  if (!f) return TValue();
+  int begin = 0, end = length;
+  if (c.FArgc >= 2) {
+    begin = IndexArg(c, 0);
+    end = c.FArgc >= 3 ? IndexArg(c, 1) : begin + 1;
+  }
+  if (begin < 0 || end <= begin) return TValue();
+  begin = std::min(begin, length);
+  end = std::min(end, length);
+  if (end > begin) text->SetFormat(begin, end, ReadFormat(c.FVm, f, c.FVersion));
+  return TValue();
+}
+
+TValue GetNewTextFormat(TCallInfo& c) {
+  IScriptText* text = TextOf(c);
+  return text ? TValue(NewFormatObject(c.FVm, text->GetNewFormat())) : TValue();
+}
+
+TValue SetNewTextFormat(TCallInfo& c) {
+  IScriptText* text = TextOf(c);
+  if (TObject* f = c.Arg(0).AsObject(); text && f) text->SetNewFormat(ReadFormat(c.FVm, f, c.FVersion));
+  return TValue();
+}
+
+TValue ReplaceSel(TCallInfo& c) {
+  if (IScriptText* text = TextOf(c); text && c.FArgc >= 1) text->ReplaceSel(c.FVm.ToUtf8(c.Arg(0), c.FVersion));
+  return TValue();
+}
+
+TValue ReplaceText(TCallInfo& c) {
+  IScriptText* text = TextOf(c);
+  if (!text || c.FArgc < 3) return TValue();
+  const int begin = IndexArg(c, 0), end = IndexArg(c, 1);
+  const int length = static_cast<int>(text->Get(TTextProp::Length).number);
+  if (begin < 0 || end < begin || begin > length) return TValue();
+  text->ReplaceText(begin, std::min(end, length), c.FVm.ToUtf8(c.Arg(2), c.FVersion));
+  return TValue();
+}
+
+TValue RemoveTextField(TCallInfo& c) {
+  if (IScriptClip* clip = c.FVm.ClipOf(c.FThis); clip && clip->Text()) clip->Remove();
+  return TValue();
+}
+
+TValue FieldDepth(TCallInfo& c) {
+  IScriptClip* clip = c.FVm.ClipOf(c.FThis);
+  return clip && clip->Text() ? TValue(clip->Depth()) : TValue();
+}
+
+TValue GetFontList(TCallInfo& c) {
+  TArray* a = c.FVm.NewArray();
+  for (const char* name : {"_sans", "_serif", "_typewriter"}) a->FElems.push_back(TValue(c.FVm.Str(name)));
+  return TValue(static_cast<TObject*>(a));
+}
+
+TValue FieldCtor(TCallInfo&) { return TValue(); }
+
+// MovieClip.createTextField(name, depth, x, y, width, height): the new field from SWF 8
+// on, nothing before.
+TValue CreateTextField(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  IScriptClip* clip = vm.ClipOf(c.FThis);
+  if (!clip || c.FArgc < 6) return TValue();
+  double n[5];
+  for (int i = 0; i < 5; ++i) {
+    n[i] = vm.ToNum(c.Arg(i + 1), c.FVersion);
+    if (std::isnan(n[i])) n[i] = 0;
+  }
+  IScriptClip* made = clip->CreateTextField(vm.ToUtf8(c.Arg(0), c.FVersion), ToInt32(n[0]), n[1], n[2], n[3], n[4]);
+  if (!made) return TValue();
+  TObject* o = vm.ClipObject(made);
+  return c.FVersion >= 8 ? TValue(o) : TValue();
+}
+
+// --------------------------------------------------------------- Selection
+
+TValue GetFocus(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  IScriptClip* focus = vm.FStage.Focus();
+  if (!focus) return TValue::Null();
+  return TValue(vm.NewStr(Utf8ToUtf16(vm.DotPath(focus))));
+}
+
+TValue SetFocus(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  TValue a = c.Arg(0);
+  IScriptClip* target = vm.ClipOf(a);
+  if (!target && a.IsString() && !vm.FFrames.empty()) target = vm.ClipOf(TValue(vm.ResolveTarget(*vm.FFrames.back(), a.FStr->Text())));
+  if (a.IsNullish()) {
+    vm.FStage.SetFocus(nullptr);
+    return TValue(true);
+  }
+  if (!target || !target->Text()) return TValue(false);
+  vm.FStage.SetFocus(target);
+  return TValue(true);
+}
+
+enum { sBegin, sEnd, sCaret };
+
+TValue SelectionIndex(TCallInfo& c) {
+  IScriptClip* focus = c.FVm.FStage.Focus();
+  IScriptText* text = focus ? focus->Text() : nullptr;
+  if (!text) return TValue(-1);
+  switch (c.FCallee->FMagic) {
+    case sBegin: return TValue(text->SelectionBegin());
+    case sEnd: return TValue(text->SelectionEnd());
+    default: return TValue(text->Caret());
+  }
+}
+
+TValue SetSelection(TCallInfo& c) {
+  IScriptClip* focus = c.FVm.FStage.Focus();
+  if (IScriptText* text = focus ? focus->Text() : nullptr)
+    text->SetSelection(IndexArg(c, 0), c.FArgc >= 2 ? IndexArg(c, 1) : IndexArg(c, 0));
+  return TValue();
+}
+
+void DefineAccessor(TVm& vm, TObject* on, const char* name, TNativeFn get, TNativeFn set, int magic,
+                    uint16_t flags) {
+  TStr* atom = vm.Str(name);
+  TProp* p = on->FindOwn(atom, false);
+  if (!p) p = &on->AddProp(atom, TValue(), flags);
+  p->FGetter = vm.NewNative(get, magic);
+  p->FSetter = vm.NewNative(set, magic);
+  p->FFlags = flags;
+}
+
+}  // namespace
+
+void InstallTextBuiltins(TVm& vm) {
+  TObject* fp = vm.NewObject();
+  MakeClass(vm, "TextFormat", FormatCtor, fp);
+  for (int i = 0; i < ffCount; ++i) DefineAccessor(vm, fp, kFormatNames[i], FormatGet, FormatSet, i, 0);
+
+  TObject* tp = vm.NewObject();
+  vm.FTextFieldProto = tp;
+  TFunction* field = MakeClass(vm, "TextField", FieldCtor, tp);
+  vm.DefineNative(field, "getFontList", GetFontList);
+  for (int i = 0; i < kPropCount; ++i) DefineAccessor(vm, tp, kProps[i].name, FieldGet, FieldSet, i, 0);
+  vm.DefineNative(tp, "replaceSel", ReplaceSel);
+  vm.DefineNative(tp, "getTextFormat", GetTextFormat);
+  vm.DefineNative(tp, "setTextFormat", SetTextFormat);
+  vm.DefineNative(tp, "removeTextField", RemoveTextField);
+  vm.DefineNative(tp, "getNewTextFormat", GetNewTextFormat);
+  vm.DefineNative(tp, "setNewTextFormat", SetNewTextFormat);
+  vm.DefineNative(tp, "getDepth", FieldDepth);
+  vm.DefineNative(tp, "replaceText", ReplaceText, 0, pfDontEnum | pfOnlySwf8Up);
+
+  vm.DefineNative(vm.FClipProto, "createTextField", CreateTextField);
+
+  TObject* selection = vm.NewObject();
+  vm.DefineValue(vm.FGlobal, "Selection", TValue(selection));
+  MakeBroadcaster(vm, selection);
+  vm.DefineNative(selection, "getFocus", GetFocus);
+  vm.DefineNative(selection, "setFocus", SetFocus);
+  vm.DefineNative(selection, "getBeginIndex", SelectionIndex, sBegin);
+  vm.DefineNative(selection, "getEndIndex", SelectionIndex, sEnd);
+  vm.DefineNative(selection, "getCaretIndex", SelectionIndex, sCaret);
+  vm.DefineNative(selection, "setSelection", SetSelection);
+}
+
+}  // namespace script
