@@ -312,9 +312,12 @@ void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out)
   std::vector<TTextFormat> stack{base};
   std::vector<std::string> open;  // tag names matching the stack above its base
   bool pendingBreak = false;      // a paragraph ended; its '\r' comes before more text
+  // A paragraph's break carries the format of the paragraph's last character.
   auto breakIfPending = [&] {
-    if (pendingBreak)
-      out.Append(U"\r", stack.back());
+    if (pendingBreak) {
+      const TTextFormat f = out.Size() ? out.FormatAt(out.Size() - 1, stack.back()) : stack.back();
+      out.Append(U"\r", f);
+    }
     pendingBreak = false;
   };
   auto text = [&](std::string_view raw) {
@@ -497,23 +500,31 @@ std::string ToHtml(const TStyledText& text, const TTextFormat& fallback) {
       out += ">";
     }
     out += pf.bullet ? "<LI>" : std::string("<P ALIGN=\"") + AlignName(pf.align) + "\">";
-    size_t i = pb;
-    if (pb == pe) {
+    // The paragraph's first run names every font attribute; later runs that differ nest
+    // a FONT tag with just the attributes that changed, as the player writes them.
+    const TTextFormat& outer = pb < t.size() ? text.FormatAt(pb, fallback) : pf;
+    auto colorText = [](const TRGBA& c) {
       char color[8];
-      std::snprintf(color, sizeof color, "#%02X%02X%02X", pf.color.r, pf.color.g, pf.color.b);
-      out += "<FONT FACE=\"" + pf.font + "\" SIZE=\"" + Number(pf.size) + "\" COLOR=\"" + color +
-             "\" LETTERSPACING=\"" + Number(pf.letterSpacing) + "\" KERNING=\"" + (pf.kerning ? "1" : "0") +
-             "\"></FONT>";
-    }
-    while (i < pe) {
-      const TTextFormat& f = text.FormatAt(i, fallback);
-      size_t j = i + 1;
+      std::snprintf(color, sizeof color, "#%02X%02X%02X", c.r, c.g, c.b);
+      return std::string(color);
+    };
+    out += "<FONT FACE=\"" + outer.font + "\" SIZE=\"" + Number(outer.size) + "\" COLOR=\"" + colorText(outer.color) +
+           "\" LETTERSPACING=\"" + Number(outer.letterSpacing) + "\" KERNING=\"" + (outer.kerning ? "1" : "0") + "\">";
+    // An empty paragraph shows its break's style as an empty run.
+    const bool empty = pb == pe;
+    for (size_t i = pb; i < pe || (empty && i == pb);) {
+      const TTextFormat& f = empty ? outer : text.FormatAt(i, fallback);
+      size_t j = empty ? pb : i + 1;
       while (j < pe && text.FormatAt(j, fallback) == f)
         ++j;
-      char color[8];
-      std::snprintf(color, sizeof color, "#%02X%02X%02X", f.color.r, f.color.g, f.color.b);
-      out += "<FONT FACE=\"" + f.font + "\" SIZE=\"" + Number(f.size) + "\" COLOR=\"" + color +
-             "\" LETTERSPACING=\"" + Number(f.letterSpacing) + "\" KERNING=\"" + (f.kerning ? "1" : "0") + "\">";
+      std::string inner;
+      if (f.font != outer.font) inner += " FACE=\"" + f.font + "\"";
+      if (f.size != outer.size) inner += " SIZE=\"" + Number(f.size) + "\"";
+      if (!(f.color == outer.color)) inner += " COLOR=\"" + colorText(f.color) + "\"";
+      if (f.letterSpacing != outer.letterSpacing) inner += " LETTERSPACING=\"" + Number(f.letterSpacing) + "\"";
+      if (f.kerning != outer.kerning) inner += std::string(" KERNING=\"") + (f.kerning ? "1" : "0") + "\"";
+      if (!inner.empty())
+        out += "<FONT" + inner + ">";
       if (!f.url.empty())
         out += "<A HREF=\"" + f.url + "\" TARGET=\"" + f.target + "\">";
       if (f.bold) out += "<B>";
@@ -525,14 +536,16 @@ std::string ToHtml(const TStyledText& text, const TTextFormat& fallback) {
       if (f.bold) out += "</B>";
       if (!f.url.empty())
         out += "</A>";
-      out += "</FONT>";
-      i = j;
+      if (!inner.empty())
+        out += "</FONT>";
+      i = empty ? pe + 1 : j;
     }
+    out += "</FONT>";
     out += pf.bullet ? "</LI>" : "</P>";
     if (margins)
       out += "</TEXTFORMAT>";
     begin = pe + 1;
-  } while (begin <= t.size() && !t.empty() && begin - 1 < t.size());
+  } while (begin < t.size());  // a final break opens no paragraph of its own
   return out;
 }
 

@@ -16,13 +16,13 @@ namespace {
 enum TFormatField {
   ffFont, ffSize, ffColor, ffUrl, ffTarget, ffBold, ffItalic, ffUnderline, ffAlign, ffLeftMargin,
   ffRightMargin, ffIndent, ffLeading, ffBlockIndent, ffBullet, ffKerning, ffLetterSpacing, ffTabStops,
-  ffCount
+  ffDisplay, ffCount
 };
 
 // Added oldest first; scripts enumerate them newest first.
 const char* const kFormatNames[ffCount] = {
     "font", "size", "color", "url", "target", "bold", "italic", "underline", "align", "leftMargin",
-    "rightMargin", "indent", "leading", "blockIndent", "bullet", "kerning", "letterSpacing", "tabStops"};
+    "rightMargin", "indent", "leading", "blockIndent", "bullet", "kerning", "letterSpacing", "tabStops", "display"};
 
 // A TextFormat keeps its fields in an array held where a wrapper keeps its primitive, so
 // objects of subclasses that call the constructor get them too.
@@ -33,6 +33,7 @@ TArray* FormatFields(TVm& vm, TObject* o, bool make) {
   if (!make || o->FClass != TObjClass::Object || !o->FPrimitive.IsUndefined()) return nullptr;
   TArray* a = vm.NewArray();
   a->FElems.assign(ffCount, TValue::Null());
+  a->FElems[ffDisplay] = TValue(vm.Str("block"));
   o->FPrimitive = TValue(static_cast<TObject*>(a));
   return a;
 }
@@ -45,7 +46,8 @@ bool ValidAlign(std::string& s) {
 // A script value converted to the field's kind; `clamp` keeps margins from going negative
 // (setters do, the constructor does not).
 TValue ConvertFormatValue(TVm& vm, int field, const TValue& v, int version, const TValue& old, bool clamp) {
-  if (v.IsNullish()) return TValue::Null();
+  // An alignment cannot be cleared, only replaced by a valid one.
+  if (v.IsNullish()) return field == ffAlign ? old : TValue::Null();
   switch (field) {
     case ffFont:
     case ffUrl:
@@ -64,6 +66,10 @@ TValue ConvertFormatValue(TVm& vm, int field, const TValue& v, int version, cons
     case ffLetterSpacing: {
       double d = vm.ToNum(v, version);
       return std::isnan(d) ? TValue::Null() : TValue(d);
+    }
+    case ffDisplay: {
+      std::string s = vm.ToUtf8(v, version);
+      return s == "block" || s == "inline" || s == "none" ? TValue(vm.NewStr(Utf8ToUtf16(s))) : old;
     }
     case ffTabStops: {
       TObject* a = v.AsObject();
@@ -491,7 +497,7 @@ void InstallTextBuiltins(TVm& vm) {
   vm.DefineNative(tp, "getNewTextFormat", GetNewTextFormat);
   vm.DefineNative(tp, "setNewTextFormat", SetNewTextFormat);
   vm.DefineNative(tp, "getDepth", FieldDepth);
-  vm.DefineNative(tp, "replaceText", ReplaceText, 0, pfDontEnum | pfOnlySwf8Up);
+  vm.DefineNative(tp, "replaceText", ReplaceText);
 
   vm.DefineNative(vm.FClipProto, "createTextField", CreateTextField);
 

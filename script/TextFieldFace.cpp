@@ -60,7 +60,7 @@ class TTextFieldFace final : public IScriptText {
       case TTextProp::BorderColor: return TTextValue::Number(Rgb(f->borderColor));
       case TTextProp::BackgroundColor: return TTextValue::Number(Rgb(f->backgroundColor));
       case TTextProp::TextColor:
-        return TTextValue::Number(Rgb(f->Styled().FormatAt(0, f->DefaultFormat()).color));
+        return TTextValue::Number(Rgb(f->DefaultFormat().color));
       case TTextProp::MaxChars: return f->maxChars > 0 ? TTextValue::Number(f->maxChars) : TTextValue::Null();
       case TTextProp::Password: return TTextValue::Bool(f->password);
       case TTextProp::Variable: return f->variable.empty() ? TTextValue::Null() : TTextValue::String(f->variable);
@@ -143,14 +143,16 @@ class TTextFieldFace final : public IScriptText {
 
   TScriptTextFormat GetFormat(int begin, int end) override {
     movie::TTextField* f = FField();
-    return f ? ToScriptFormat(f->Format(size_t(begin), size_t(end))) : TScriptTextFormat{};
+    // An empty range has no characters to agree on.
+    if (!f || end <= begin) return {};
+    return ToScriptFormat(f->Format(size_t(begin), size_t(end)));
   }
   void SetFormat(int begin, int end, const TScriptTextFormat& format) override {
     if (movie::TTextField* f = FField()) f->SetFormat(size_t(begin), size_t(end), FromScriptFormat(format));
   }
   TScriptTextFormat GetNewFormat() override {
     movie::TTextField* f = FField();
-    return f ? ToScriptFormat(f->Format(f->Length(), f->Length() + 1)) : TScriptTextFormat{};
+    return f ? ToScriptFormat(movie::TTextFormatChange::Common({&f->DefaultFormat()})) : TScriptTextFormat{};
   }
   void SetNewFormat(const TScriptTextFormat& format) override {
     if (movie::TTextField* f = FField()) f->SetDefaultFormat(FromScriptFormat(format));
