@@ -76,7 +76,6 @@ void TTextField::Changed() {
 void TTextField::SetText(const std::string& utf8) {
   FText.Clear();
   FText.Append(PlainToField(utf8), FDefault);
-  FCaret = FAnchor = FText.Size();
   Changed();
   FScroll = std::min(FScroll, MaxScroll());
 }
@@ -93,7 +92,6 @@ void TTextField::SetHtmlText(const std::string& source) {
     return;
   }
   ParseHtml(source, FDefault, FText);
-  FCaret = FAnchor = FText.Size();
   Changed();
   FScroll = std::min(FScroll, MaxScroll());
 }

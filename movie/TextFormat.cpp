@@ -1,6 +1,7 @@
 #include "movie/TextFormat.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -279,17 +280,20 @@ std::u32string DecodeEntities(std::string_view s) {
   return out;
 }
 
+// "#" and hex digits (blanks after the "#" skipped); reading stops at the first other
+// character and the last six digits count. Anything else leaves the colour alone.
 bool ParseColor(const std::string& v, TRGBA& out) {
-  std::string hex = v;
-  if (!hex.empty() && hex[0] == '#')
-    hex.erase(0, 1);
-  else if (hex.size() > 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X'))
-    hex.erase(0, 2);
-  if (hex.empty() || hex.size() > 6)
+  if (v.empty() || v[0] != '#')
     return false;
-  char* end = nullptr;
-  const unsigned long c = std::strtoul(hex.c_str(), &end, 16);
-  if (!end || *end)
+  size_t i = 1;
+  while (i < v.size() && (v[i] == ' ' || v[i] == '\t'))
+    ++i;
+  uint32_t c = 0;
+  size_t digits = 0;
+  for (; i < v.size() && std::isxdigit(static_cast<unsigned char>(v[i])); ++i, ++digits)
+    c = (c << 4 | uint32_t(std::isdigit(static_cast<unsigned char>(v[i])) ? v[i] - '0' : (v[i] | 0x20) - 'a' + 10)) &
+        0xFFFFFF;
+  if (!digits)
     return false;
   out = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
   return true;

@@ -198,7 +198,7 @@ IScriptText* TextOf(TCallInfo& c) {
   return clip ? clip->Text() : nullptr;
 }
 
-enum class TKind { Bool, Number, String, AutoSize, Type, Nullable };
+enum class TKind { Bool, Number, AnyNumber, String, AutoSize, Type, Nullable };
 
 struct TPropInfo {
   const char* name;
@@ -211,8 +211,8 @@ struct TPropInfo {
 const TPropInfo kProps[] = {
     {"gridFitType", TTextProp::GridFitType, TKind::String, false},
     {"antiAliasType", TTextProp::AntiAliasType, TKind::String, false},
-    {"thickness", TTextProp::Thickness, TKind::Number, false},
-    {"sharpness", TTextProp::Sharpness, TKind::Number, false},
+    {"thickness", TTextProp::Thickness, TKind::AnyNumber, false},
+    {"sharpness", TTextProp::Sharpness, TKind::AnyNumber, false},
     {"filters", TTextProp::Count, TKind::Nullable, false},
     {"scroll", TTextProp::Scroll, TKind::Number, false},
     {"maxscroll", TTextProp::MaxScroll, TKind::Number, true},
@@ -299,6 +299,7 @@ TValue FieldSet(TCallInfo& c) {
       out = TTextValue::Number(d);
       break;
     }
+    case TKind::AnyNumber: out = TTextValue::Number(vm.ToNum(v, c.FVersion)); break;
     case TKind::String: out = TTextValue::String(vm.ToUtf8(v, c.FVersion)); break;
     case TKind::Nullable:
       if (v.IsNullish()) out = TTextValue::Null();

@@ -196,6 +196,10 @@ void TMovieBridge::Run(TTimelineInstance& target, const uint8_t* code, size_t si
 }
 
 void TMovieBridge::RunActions(TTimelineInstance& target, const movie::TActionBlock& block) {
+  if (FEngine.Context().boundFieldPlaced) {
+    FEngine.Context().boundFieldPlaced = false;
+    FEngine.TextInput().SyncVariables();
+  }
   Run(target, block.code, block.size, block.swfVersion);
 }
 

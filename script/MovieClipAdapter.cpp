@@ -68,7 +68,7 @@ TMovieClipAdapter::TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int3
 
 TMovieClipAdapter::TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t field, TFieldTag)
     : FBridge(bridge), FParent(parent), FDepth(depth), FField(field),
-      FTextFace(MakeTextFieldFace([this] { return Field(); })) {}
+      FTextFace(MakeTextFieldFace([this] { return Field(); }, [this] { return Holder(); }, bridge)) {}
 
 TMovieClipAdapter::~TMovieClipAdapter() = default;
 

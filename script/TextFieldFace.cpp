@@ -1,5 +1,6 @@
 #include "script/TextFieldFace.h"
 
+#include "movie/TextInput.h"
 #include "script/Value.h"
 
 #include <algorithm>
@@ -29,11 +30,13 @@ movie::TRGBA FromRgb(double d) {
 
 class TTextFieldFace final : public IScriptText {
  public:
-  explicit TTextFieldFace(std::function<movie::TTextField*()> field) : FField(std::move(field)) {
+  TTextFieldFace(std::function<movie::TTextField*()> field, std::function<movie::TTimelineInstance*()> holder,
+                 movie::IMovieScriptEngine& scripts)
+      : FField(std::move(field)), FHolder(std::move(holder)), FScripts(scripts) {
     if (movie::TTextField* f = FField()) {
       const movie::TTextRenderSettings& r = f->Definition().render;
       FAntiAlias = r.present && r.useFlashType ? "advanced" : "normal";
-      FGridFit = r.gridFit == 0 ? "none" : r.gridFit == 2 ? "subpixel" : "pixel";
+      FGridFit = !r.present ? "pixel" : r.gridFit == 0 ? "none" : r.gridFit == 2 ? "subpixel" : "pixel";
       FThickness = r.thickness;
       FSharpness = r.sharpness;
     }
@@ -42,6 +45,7 @@ class TTextFieldFace final : public IScriptText {
   TTextValue Get(TTextProp p) override {
     movie::TTextField* f = FField();
     if (!f) return {};
+    if (p == TTextProp::Text || p == TTextProp::HtmlText || p == TTextProp::Length) Pull(*f);
     switch (p) {
       case TTextProp::Text: return TTextValue::String(f->Text());
       case TTextProp::HtmlText: return TTextValue::String(f->HtmlText());
@@ -69,8 +73,8 @@ class TTextFieldFace final : public IScriptText {
       case TTextProp::HScroll: return TTextValue::Number(std::round(f->HScroll() / kTwips));
       case TTextProp::MaxHScroll: return TTextValue::Number(std::round(f->MaxHScroll() / kTwips));
       case TTextProp::BottomScroll: return TTextValue::Number(f->BottomScroll());
-      case TTextProp::TextWidth: return TTextValue::Number(std::round(f->TextWidth()) / kTwips);
-      case TTextProp::TextHeight: return TTextValue::Number(std::round(f->TextHeight()) / kTwips);
+      case TTextProp::TextWidth: return TTextValue::Number(std::floor(f->TextWidth() / kTwips));
+      case TTextProp::TextHeight: return TTextValue::Number(std::floor(f->TextHeight() / kTwips));
       case TTextProp::Length: return TTextValue::Number(double(f->Length()));
       case TTextProp::Type: return TTextValue::String(f->editable ? "input" : "dynamic");
       case TTextProp::Selectable: return TTextValue::Bool(f->selectable);
@@ -90,8 +94,14 @@ class TTextFieldFace final : public IScriptText {
     movie::TTextField* f = FField();
     if (!f) return;
     switch (p) {
-      case TTextProp::Text: f->SetText(v.text); break;
-      case TTextProp::HtmlText: f->SetHtmlText(v.text); break;
+      case TTextProp::Text:
+        f->SetText(v.text);
+        Push(*f);
+        break;
+      case TTextProp::HtmlText:
+        f->SetHtmlText(v.text);
+        Push(*f);
+        break;
       case TTextProp::Html: f->html = v.flag; break;
       case TTextProp::AutoSize:
         f->autoSize = v.text == "left"     ? movie::TAutoSize::Left
@@ -134,8 +144,8 @@ class TTextFieldFace final : public IScriptText {
       case TTextProp::GridFitType:
         if (v.text == "none" || v.text == "pixel" || v.text == "subpixel") FGridFit = v.text;
         break;
-      case TTextProp::Thickness: FThickness = std::clamp(v.number, -200.0, 200.0); break;
-      case TTextProp::Sharpness: FSharpness = std::clamp(v.number, -400.0, 400.0); break;
+      case TTextProp::Thickness: FThickness = v.number; break;
+      case TTextProp::Sharpness: FSharpness = v.number; break;
       default: return;
     }
     f->Invalidate();
@@ -183,7 +193,30 @@ class TTextFieldFace final : public IScriptText {
   }
 
  private:
+  // The bound variable's value shows in the field as soon as a script reads the text, and
+  // text a script sets reaches the variable at once.
+  void Pull(movie::TTextField& f) {
+    movie::TTimelineInstance* holder = f.variable.empty() ? nullptr : FHolder();
+    std::string value;
+    if (!holder || !FScripts.GetVariable(movie::TTextInput::VariablePath(*holder, f.variable), value)) return;
+    if (f.binding.known && f.binding.value == value) return;
+    f.binding.known = true;
+    f.binding.value = value;
+    if (f.html) f.SetHtmlText(value);
+    else f.SetText(value);
+  }
+  void Push(movie::TTextField& f) {
+    movie::TTimelineInstance* holder = f.variable.empty() ? nullptr : FHolder();
+    if (!holder) return;
+    const std::string value = f.html ? f.HtmlText() : f.Text();
+    f.binding.known = true;
+    f.binding.value = value;
+    FScripts.SetVariable(movie::TTextInput::VariablePath(*holder, f.variable), value);
+  }
+
   std::function<movie::TTextField*()> FField;
+  std::function<movie::TTimelineInstance*()> FHolder;
+  movie::IMovieScriptEngine& FScripts;
   bool FCondenseWhite = false, FMouseWheel = true;
   std::string FAntiAlias = "normal", FGridFit = "pixel";
   double FThickness = 0, FSharpness = 0;
@@ -191,8 +224,10 @@ class TTextFieldFace final : public IScriptText {
 
 }  // namespace
 
-std::unique_ptr<IScriptText> MakeTextFieldFace(std::function<movie::TTextField*()> field) {
-  return std::make_unique<TTextFieldFace>(std::move(field));
+std::unique_ptr<IScriptText> MakeTextFieldFace(std::function<movie::TTextField*()> field,
+                                               std::function<movie::TTimelineInstance*()> holder,
+                                               movie::IMovieScriptEngine& scripts) {
+  return std::make_unique<TTextFieldFace>(std::move(field), std::move(holder), scripts);
 }
 
 TScriptTextFormat ToScriptFormat(const movie::TTextFormatChange& f) {
