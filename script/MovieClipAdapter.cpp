@@ -742,10 +742,15 @@ IScriptClip* TMovieClipAdapter::CreateTextField(std::string_view name, int depth
   if (!t || !ValidDepth(depth))
     return nullptr;
   auto twips = [](double v) { return int32_t(std::trunc(v * kTwips)); };
-  const TRectTwips rect{twips(x), twips(x) + twips(std::max(0.0, w)), twips(y), twips(y) + twips(std::max(0.0, h))};
+  // The field's box starts at its origin; x and y place the field, as _x and _y read them.
+  const TRectTwips rect{0, twips(std::max(0.0, w)), 0, twips(std::max(0.0, h))};
   t->CreateTextField(std::string(name), depth + kDynamicDepthBase, rect);
   auto it = t->DisplayList().find(depth + kDynamicDepthBase);
-  return it != t->DisplayList().end() && it->second.text ? &FBridge.TextFor(*t, it->second) : nullptr;
+  if (it == t->DisplayList().end() || !it->second.text)
+    return nullptr;
+  it->second.matrix.tx = float(twips(x));
+  it->second.matrix.ty = float(twips(y));
+  return &FBridge.TextFor(*t, it->second);
 }
 
 }  // namespace script
