@@ -2,6 +2,7 @@
 
 #include "movie/HitTest.h"
 #include "movie/MovieEngine.h"
+#include "movie/Text.h"
 #include "script/MovieBridge.h"
 #include "script/TextFieldFace.h"
 
@@ -735,6 +736,34 @@ bool TMovieClipAdapter::Bounds(IScriptClip* target, TClipRect& out) {
 }  // namespace script
 
 namespace script {
+
+std::vector<std::u16string> TMovieClipAdapter::StaticTextLines() {
+  std::vector<std::u16string> lines;
+  TTimelineInstance* t = Instance();
+  if (!t)
+    return lines;
+  for (auto& [d, o] : t->DisplayList()) {
+    if (!o.character || o.character->Kind() != movie::TCharacterKind::Text)
+      continue;
+    const auto& text = static_cast<const movie::TTextCharacter&>(*o.character);
+    bool started = false;
+    float y = 0;
+    for (const movie::TGlyphRun& run : text.runs) {
+      // A run on another baseline starts a line of its own.
+      if (!started || run.y != y)
+        lines.emplace_back();
+      started = true;
+      y = run.y;
+      std::shared_ptr<const movie::TFontCharacter> font = run.font;
+      if (!font && run.fontId)
+        font = t->Movie().Dictionary().FindAs<movie::TFontCharacter>(run.fontId);
+      for (const movie::TGlyphRun::TGlyph& g : run.glyphs)
+        if (font && g.index < font->codes.size())
+          lines.back().push_back(char16_t(font->codes[g.index]));
+    }
+  }
+  return lines;
+}
 
 IScriptClip* TMovieClipAdapter::CreateTextField(std::string_view name, int depth, double x, double y, double w,
                                                double h) {

@@ -79,6 +79,7 @@ class TMovieClipAdapter final : public IScriptClip {
   int SwfVersion() override;
   bool Bounds(IScriptClip* target, TClipRect& out) override;
   IScriptText* Text() override { return FTextFace.get(); }
+  std::vector<std::u16string> StaticTextLines() override;
   IScriptClip* CreateTextField(std::string_view name, int depth, double x, double y, double w, double h) override;
 
  private:

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace script {
 
@@ -105,6 +106,9 @@ public:
   virtual IScriptText* Text() { return nullptr; }
   // createTextField: a new empty field at a script depth, rectangle in pixels.
   virtual IScriptClip* CreateTextField(std::string_view, int, double, double, double, double) { return nullptr; }
+  // The characters of the static text this clip shows, one entry per line, in depth
+  // order (TextSnapshot).
+  virtual std::vector<std::u16string> StaticTextLines() { return {}; }
 };
 
 // LoadData: an XML or LoadVars object's load/sendAndLoad. target is then the request's

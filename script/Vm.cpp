@@ -55,6 +55,7 @@ void TVm::InstallBuiltins() {
   InstallColorBuiltins(*this);
   InstallSharedObjectBuiltins(*this);
   InstallTextBuiltins(*this);
+  InstallTextSnapshotBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {

@@ -282,6 +282,7 @@ void InstallGeomBuiltins(TVm& vm);
 void InstallColorBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
 void InstallTextBuiltins(TVm& vm);
+void InstallTextSnapshotBuiltins(TVm& vm);
 
 // Helpers shared by built-ins.
 void MakeBroadcaster(TVm& vm, TObject* o);

@@ -159,4 +159,27 @@ TEST(TextFieldScript, SelectionFocusesAFieldAndSelectsItsText) {
   EXPECT_EQ(p.lines, (Log{"null", "true", "_level0.field", "0", "5", "H-lo", "null", "-1"}));
 }
 
+TEST(TextFieldScript, TextSnapshotReadsAndSearchesStaticText) {
+  Movie m(200, 100);
+  ShapeWriter box;
+  box.Rect(0, 0, 500, 500, 1);
+  // Two baselines make two lines; the font comes after the text that uses it.
+  m.Tag(kDefineText2, DefineText(1, TMatrix{}, {{2, kRed, 240, 0, 300, {{0, 200}, {1, 200}, {2, 200}}},
+                                               {2, kRed, 240, 0, 600, {{3, 200}, {4, 200}}}}));
+  m.Tag(kDefineFont2, DefineFont2(2, {box, box, box, box, box}, {'A', 'B', 'C', 'D', 'E'}));
+  m.Tag(kPlaceObject2, PlaceObject2({1, 1, false, nullptr, nullptr, -1, ""}));
+  const std::string snapshot =
+      "push \"ts\", 0, \"_root\"\ngetvariable\npush \"getTextSnapshot\"\ncallmethod\nsetvariable\n";
+  m.Tag(kDoAction, Code(snapshot + TraceCall("ts", "getCount", "", 0) + TraceCall("ts", "getText", "5, 0", 2) +
+                        TraceCall("ts", "getText", "true, 4, 1", 3) + TraceCall("ts", "getText", "9, 3", 2) +
+                        TraceCall("ts", "getText", "1", 1) + TraceCall("ts", "findText", "false, \"cd\", 0", 3) +
+                        TraceCall("ts", "findText", "true, \"cd\", 0", 3) + TraceCall("ts", "findText", "true, \"A\", 1", 3)));
+  m.ShowFrame();
+  Player p;
+  ASSERT_TRUE(p.engine.Load(m.Build(false, 8)));
+  // getText(start, end[, lineEndings]) gives at least the character at start, kept
+  // inside the text; findText needs all three arguments.
+  EXPECT_EQ(p.lines, (Log{"5", "ABCDE", "BC\nD", "DE", "undefined", "2", "-1", "-1"}));
+}
+
 }  // namespace
