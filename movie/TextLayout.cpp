@@ -45,7 +45,7 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
     const char32_t shown = box.password ? U'*' : c;
     m[i].glyph = face->Glyph(shown);
     if (m[i].glyph)
-      m[i].advance = m[i].glyph->advance * scale;
+      m[i].advance = std::floor(m[i].glyph->advance * scale);  // whole twips, as the player keeps them
     else if (c == U'\t' || c == 0xA0)
       m[i].advance = 0;
     m[i].advance += f.letterSpacing;
@@ -96,9 +96,10 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
               next = stop;
               break;
             }
-          if (next == 0)
+          if (next == 0 && pf.tabStops.empty())
             next = (std::floor(rel / kDefaultTab) + 1) * kDefaultTab;
-          adv = next - (x - x0);
+          // Past the last of the paragraph's own stops a tab moves nothing.
+          adv = next == 0 ? 0 : next - (x - x0);
           m[i].advance = adv;
         }
         if (box.wordWrap && i > lineStart && !IsBreakSpace(text[i]) && x + adv > right + 0.5f) {
@@ -113,6 +114,12 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       line.begin = uint32_t(lineStart);
       line.end = uint32_t(breakAt < pe ? breakAt : std::min(pe + 1, n));
       lineMetrics(line, lineStart);
+      // Lines stand on whole pixels: the font's height is rounded, the ascent keeps its share.
+      {
+        const float height = std::round((line.ascent + line.descent) / 20) * 20;
+        line.ascent = std::round(line.ascent / 20) * 20;
+        line.descent = std::max(0.0f, height - line.ascent);
+      }
       line.top = top;
       line.leading = pf.leading;
       // Width without the spaces the line ends in.
@@ -126,6 +133,11 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
         if (text[i] == U' ')
           ++spaces;
       }
+      // A left-aligned line measures the spaces it wrapped after.
+      float trailing = 0;
+      if (pf.align == TTextAlign::Left)
+        for (size_t i = inkEnd; i < std::min<size_t>(breakAt, pe); ++i)
+          trailing += m[i].advance;
       const float avail = right - x0;
       float shift = 0, spread = 0;
       switch (pf.align) {
@@ -169,7 +181,8 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       }
       line.width = width + spread * float(spaces);
       line.endGlyph = uint32_t(out.glyphs.size());
-      out.textWidth = std::max(out.textWidth, line.left - kTextGutter + line.width);
+      // The text's own extent: alignment moves a line without widening the text.
+      out.textWidth = std::max(out.textWidth, x0 - kTextGutter + width + trailing);  // justify's spread aside
       out.lines.push_back(line);
       out.chars[n] = {cx, 0, lineIndex};
       top += line.ascent + line.descent + line.leading;
