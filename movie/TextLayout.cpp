@@ -114,12 +114,8 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       line.begin = uint32_t(lineStart);
       line.end = uint32_t(breakAt < pe ? breakAt : std::min(pe + 1, n));
       lineMetrics(line, lineStart);
-      // Lines stand on whole pixels: the font's height is rounded, the ascent keeps its share.
-      {
-        const float height = std::round((line.ascent + line.descent) / 20) * 20;
-        line.ascent = std::round(line.ascent / 20) * 20;
-        line.descent = std::max(0.0f, height - line.ascent);
-      }
+      // A line is a whole number of pixels tall; the baseline stays where the font puts it.
+      line.descent = std::max(0.0f, std::round((line.ascent + line.descent) / 20) * 20 - line.ascent);
       line.top = top;
       line.leading = pf.leading;
       // Width without the spaces the line ends in.
