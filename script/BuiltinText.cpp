@@ -435,17 +435,24 @@ TValue GetFocus(TCallInfo& c) {
   return TValue(vm.NewStr(Utf8ToUtf16(vm.DotPath(focus))));
 }
 
+// Text fields and buttons take the focus; a clip only when its focusEnabled is set.
 TValue SetFocus(TCallInfo& c) {
   TVm& vm = c.FVm;
   TValue a = c.Arg(0);
   IScriptClip* target = vm.ClipOf(a);
   if (!target && a.IsString() && !vm.FFrames.empty()) target = vm.ClipOf(TValue(vm.ResolveTarget(*vm.FFrames.back(), a.FStr->Text())));
+  IScriptClip* old = vm.FStage.Focus();
   if (a.IsNullish()) {
     vm.FStage.SetFocus(nullptr);
-    return TValue(true);
+  } else {
+    if (!target) return TValue(false);
+    if (!target->Text() && !target->IsButton() &&
+        !vm.ToBool(vm.GetMember(TValue(vm.ClipObject(target)), vm.Str("focusEnabled"), c.FVersion), c.FVersion))
+      return TValue(false);
+    vm.FStage.SetFocus(target);
   }
-  if (!target || !target->Text()) return TValue(false);
-  vm.FStage.SetFocus(target);
+  IScriptClip* now = vm.FStage.Focus();
+  if (now != old) BroadcastFocusChange(vm, old, now);
   return TValue(true);
 }
 
@@ -480,6 +487,16 @@ void DefineAccessor(TVm& vm, TObject* on, const char* name, TNativeFn get, TNati
 }
 
 }  // namespace
+
+void BroadcastFocusChange(TVm& vm, IScriptClip* from, IScriptClip* to) {
+  TValue selection = vm.GetMember(TValue(vm.FGlobal), vm.Str("Selection"), 8);
+  if (!selection.IsObject()) return;
+  TValue args[3] = {TValue(vm.Str("onSetFocus")), from ? TValue(vm.ClipObject(from)) : TValue::Null(),
+                    to ? TValue(vm.ClipObject(to)) : TValue::Null()};
+  TPinScope pins(vm);
+  for (const TValue& v : args) pins.Pin(v);
+  vm.CallMethod(selection, vm.Str("broadcastMessage"), args, 3, 8);
+}
 
 void InstallTextBuiltins(TVm& vm) {
   TObject* fp = vm.NewObject();

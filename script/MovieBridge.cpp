@@ -121,6 +121,11 @@ bool FindField(TTimelineInstance& t, const movie::TTextField* field, TTimelineIn
 
 IScriptClip* TMovieBridge::Focus() {
   movie::TTextField* field = FEngine.TextInput().Focus();
+  if (!field) {
+    // A clip or button focused by script, while it is there.
+    auto it = FFocus ? FClips.find(FFocus) : FClips.end();
+    return it != FClips.end() && !it->second->Gone() && !it->second->Text() ? it->second.get() : nullptr;
+  }
   TTimelineInstance* root = field && FEngine.HasMovie() ? &FEngine.Root() : nullptr;
   TTimelineInstance* holder = nullptr;
   TDisplayObject* object = nullptr;
@@ -132,12 +137,26 @@ IScriptClip* TMovieBridge::Focus() {
 void TMovieBridge::SetFocus(IScriptClip* clip) {
   auto* adapter = dynamic_cast<TMovieClipAdapter*>(clip);
   FEngine.TextInput().SetFocus(adapter ? adapter->Field() : nullptr);
+  FFocus = 0;
+  for (auto& [key, a] : FClips)
+    if (a.get() == adapter)
+      FFocus = key;
+  if (adapter)
+    adapter->GetText(TClipProp::Name);  // remembered for the path its removal reports
 }
+
 
 void TMovieBridge::Retire(uint32_t key) {
   auto it = FClips.find(key);
   if (it == FClips.end())
     return;
+  if (key == FFocus) {
+    FFocus = 0;
+    FScripts->FocusChanged(it->second.get(), nullptr);
+    it = FClips.find(key);
+    if (it == FClips.end())
+      return;
+  }
   FScripts->ClipRemoved(*it->second);
   FRetired.push_back(std::move(it->second));
   FClips.erase(it);
@@ -244,7 +263,16 @@ void TMovieBridge::FrameDone() {
   FRetired.clear();
 }
 
-void TMovieBridge::InstanceRemoved(TTimelineInstance& clip) { Retire(clip.Id()); }
+void TMovieBridge::InstanceRemoved(TTimelineInstance& clip) {
+  // The focused object goes with the clip that holds it; listeners hear it while its
+  // path still reads.
+  auto it = FFocus ? FClips.find(FFocus) : FClips.end();
+  if (it != FClips.end() && it->second->Within(clip)) {
+    FFocus = 0;
+    FScripts->FocusChanged(it->second.get(), nullptr);
+  }
+  Retire(clip.Id());
+}
 
 bool TMovieBridge::GetVariable(const std::string& path, std::string& value) {
   std::optional<std::string> v = FScripts->GetVariable(path);

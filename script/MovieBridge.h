@@ -115,6 +115,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   std::vector<std::unique_ptr<TMovieClipAdapter>> FRetired;
   std::map<std::pair<const uint8_t*, size_t>, TCompiled> FCompiled;
   TDrag FDrag;
+  uint32_t FFocus = 0;  // adapter key of the object Selection last focused
   std::map<std::string, uint16_t> FExports;
   int FExportFrames = 0;  // frames of the main timeline read for exports
   // Declared last: it goes first, while the adapters it points at still exist.

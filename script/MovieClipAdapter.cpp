@@ -78,6 +78,13 @@ movie::TTextField* TMovieClipAdapter::Field() const {
   return o ? o->text.get() : nullptr;
 }
 
+bool TMovieClipAdapter::Within(const TTimelineInstance& t) const {
+  for (const TTimelineInstance* i = FButton || FField ? Holder() : Instance(); i; i = i->Parent())
+    if (i == &t)
+      return true;
+  return false;
+}
+
 TTimelineInstance* TMovieClipAdapter::Instance() const {
   if (FButton || FField)
     return nullptr;
@@ -356,8 +363,9 @@ void TMovieClipAdapter::SetNumber(TClipProp p, double v) {
 std::string TMovieClipAdapter::GetText(TClipProp p) {
   switch (p) {
     case TClipProp::Name: {
-      TDisplayObject* o = Props();
-      return o ? o->name : std::string();
+      if (TDisplayObject* o = Props())
+        FName = o->name;
+      return FName;
     }
     case TClipProp::Target: {
       std::string path;

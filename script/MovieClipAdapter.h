@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace movie {
 class TMovieEngine;
@@ -30,6 +31,8 @@ class TMovieClipAdapter final : public IScriptClip {
   TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t field, TFieldTag);
   ~TMovieClipAdapter() override;
   movie::TTextField* Field() const;  // null unless a text field that is still there
+  // Whether the object is `t` or sits somewhere below it.
+  bool Within(const movie::TTimelineInstance& t) const;
 
   movie::TTimelineInstance* Instance() const;  // null for a button or once gone
   // The object in its parent's list; null for the main timeline or once gone.
@@ -109,6 +112,7 @@ class TMovieClipAdapter final : public IScriptClip {
   int32_t FDepth = 0;
   uint32_t FButton = 0;
   uint32_t FField = 0;  // text fields
+  std::string FName;    // the name last read, for a path asked while the object leaves
   std::unique_ptr<IScriptText> FTextFace;
   bool FHaveShape = false;
   movie::TMatrix FShapeMatrix;

@@ -283,6 +283,8 @@ void InstallColorBuiltins(TVm& vm);
 void InstallSharedObjectBuiltins(TVm& vm);
 void InstallTextBuiltins(TVm& vm);
 void InstallTextSnapshotBuiltins(TVm& vm);
+// Selection.onSetFocus(from, to) to its listeners.
+void BroadcastFocusChange(TVm& vm, IScriptClip* from, IScriptClip* to);
 
 // Helpers shared by built-ins.
 void MakeBroadcaster(TVm& vm, TObject* o);
