@@ -5,6 +5,7 @@
 #include "script/Vm.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace script {
@@ -409,6 +410,243 @@ TValue GetFontList(TCallInfo& c) {
 
 TValue FieldCtor(TCallInfo&) { return TValue(); }
 
+// --------------------------------------------------------------- TextField.StyleSheet
+
+// parseInt of the text: blanks, a sign and decimal digits; NaN without digits.
+double LeadingInt(std::u16string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t' || s[i] == u'\n' || s[i] == u'\r')) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) negative = s[i++] == u'-';
+  double n = 0;
+  size_t digits = 0;
+  for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i, ++digits) n = n * 10 + (s[i] - u'0');
+  if (!digits) return std::nan("");
+  return negative ? -n : n;
+}
+
+TObject* StyleTable(TVm& vm, TObject* sheet, const char* name, bool make) {
+  TValue t = vm.GetMember(TValue(sheet), vm.Str(name), 8);
+  if (t.IsObject() || !make) return t.AsObject();
+  TObject* o = vm.NewObject();
+  vm.SetMember(sheet, vm.Str(name), TValue(o), 8);
+  return o;
+}
+
+// A style's own enumerable properties on a new object; null for anything not an object.
+TValue CopyStyle(TVm& vm, const TValue& style, int version) {
+  TObject* from = style.AsObject();
+  if (!from) return TValue::Null();
+  TObject* to = vm.NewObject();
+  std::vector<TStr*> names;
+  vm.EnumerateNames(from, version, names);
+  for (auto it = names.rbegin(); it != names.rend(); ++it)
+    vm.SetMember(to, *it, vm.GetMember(style, *it, version), version);
+  return TValue(to);
+}
+
+TValue SheetSetStyle(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  TObject* self = c.ThisObject();
+  if (!self) return TValue();
+  TObject* css = StyleTable(vm, self, "_css", true);
+  TObject* styles = StyleTable(vm, self, "_styles", true);
+  TStr* name = vm.FHeap.Intern(vm.ToStr(c.Arg(0), c.FVersion));
+  TValue copy = CopyStyle(vm, c.Arg(1), c.FVersion);
+  TPinScope pins(vm);
+  pins.Pin(copy);
+  vm.SetMember(css, name, copy, c.FVersion);
+  // Through the method, so a subclass's transform is the one that makes the format.
+  TValue format = vm.CallMethod(TValue(self), vm.Str("transform"), &copy, 1, c.FVersion);
+  vm.SetMember(styles, name, format, c.FVersion);
+  return TValue();
+}
+
+TValue SheetGetStyle(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  TObject* self = c.ThisObject();
+  TObject* css = self ? StyleTable(vm, self, "_css", false) : nullptr;
+  if (!css) return TValue::Null();
+  TValue style = vm.GetMember(TValue(css), vm.FHeap.Intern(vm.ToStr(c.Arg(0), c.FVersion)), c.FVersion);
+  return CopyStyle(vm, style, c.FVersion);
+}
+
+TValue SheetGetStyleNames(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  TArray* out = vm.NewArray();
+  TObject* self = c.ThisObject();
+  if (TObject* css = self ? StyleTable(vm, self, "_css", false) : nullptr) {
+    std::vector<TStr*> names;
+    vm.EnumerateNames(css, c.FVersion, names);
+    for (TStr* n : names) out->FElems.push_back(TValue(n));
+  }
+  return TValue(static_cast<TObject*>(out));
+}
+
+TValue SheetClear(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  if (TObject* self = c.ThisObject()) {
+    vm.SetMember(self, vm.Str("_css"), TValue(vm.NewObject()), c.FVersion);
+    vm.SetMember(self, vm.Str("_styles"), TValue(vm.NewObject()), c.FVersion);
+  }
+  return TValue();
+}
+
+// transform(style): the TextFormat a style stands for. Only the properties a style sets
+// to something true count, as the player reads them.
+TValue SheetTransform(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  const TValue style = c.Arg(0);
+  if (style.IsNullish()) return TValue::Null();
+  TObject* tf = vm.NewObject(FormatProto(vm));
+  auto& f = FormatFields(vm, tf, true)->FElems;
+  f[ffKerning] = TValue(false);
+  bool isString = false;
+  auto get = [&](const char* name, std::u16string& text) {
+    TValue v = style.IsObject() ? vm.GetMember(style, vm.Str(name), c.FVersion) : TValue();
+    if (!vm.ToBool(v, c.FVersion)) return false;
+    isString = v.IsString();
+    text = std::u16string(vm.ToStr(v, c.FVersion)->Text());
+    return true;
+  };
+  auto str = [&](std::u16string_view s) { return TValue(vm.NewStr(std::u16string(s))); };
+  std::u16string v;
+  if (get("color", v) && v.size() == 7 && v[0] == u'#' &&
+      std::all_of(v.begin() + 1, v.end(), [](char16_t ch) { return ch < 128 && std::isxdigit(int(ch)); }))
+    f[ffColor] = TValue(static_cast<double>(std::stoul(Utf16ToUtf8(v.substr(1)), nullptr, 16)));
+  if (get("display", v) && (v == u"inline" || v == u"none")) f[ffDisplay] = str(v);
+  if (get("fontFamily", v)) {
+    // Each name of a list loses its leading blanks.
+    std::u16string names;
+    for (size_t at = 0; at <= v.size();) {
+      size_t comma = v.find(u',', at);
+      if (comma == std::u16string::npos) comma = v.size();
+      std::u16string name = v.substr(at, comma - at);
+      name.erase(0, std::min(name.size(), name.find_first_not_of(u" \t\r\n")));
+      if (!name.empty()) names += (names.empty() ? u"" : u",") + name;  // empty names drop out
+      at = comma + 1;
+    }
+    f[ffFont] = str(names);
+  }
+  if (get("fontSize", v)) {
+    const double n = LeadingInt(v);
+    if (n > 0) f[ffSize] = TValue(n);
+  }
+  if (get("fontStyle", v) && (v == u"normal" || v == u"italic")) f[ffItalic] = TValue(v == u"italic");
+  if (get("fontWeight", v) && (v == u"normal" || v == u"bold")) f[ffBold] = TValue(v == u"bold");
+  if (get("kerning", v)) {
+    const double n = LeadingInt(v);
+    f[ffKerning] = TValue((isString && v == u"true") || (!std::isnan(n) && n != 0));
+  }
+  if (get("leading", v)) f[ffLeading] = TValue(static_cast<double>(ToInt32(LeadingInt(v))));
+  if (get("letterSpacing", v)) f[ffLetterSpacing] = TValue(LeadingInt(v));
+  if (get("marginLeft", v)) f[ffLeftMargin] = TValue(std::max(0.0, static_cast<double>(ToInt32(LeadingInt(v)))));
+  if (get("marginRight", v)) f[ffRightMargin] = TValue(std::max(0.0, static_cast<double>(ToInt32(LeadingInt(v)))));
+  if (get("textAlign", v)) {
+    std::string a = Utf16ToUtf8(v);
+    if (ValidAlign(a)) f[ffAlign] = TValue(vm.NewStr(Utf8ToUtf16(a)));
+  }
+  if (get("textDecoration", v) && (v == u"none" || v == u"underline")) f[ffUnderline] = TValue(v == u"underline");
+  return TValue(tf);
+}
+
+// CSS text as selectors and declaration blocks: "a, b { font-size: 12; }". Names with
+// dashes become camel case (font-size: fontSize). False for text it cannot read.
+bool ParseCss(std::u16string_view css, std::vector<std::pair<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>>>& out) {
+  auto blank = [](char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n'; };
+  auto trim = [&](std::u16string s) {
+    while (!s.empty() && blank(s.back())) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && blank(s[i])) ++i;
+    return s.substr(i);
+  };
+  size_t i = 0;
+  while (true) {
+    while (i < css.size() && blank(css[i])) ++i;
+    if (i >= css.size()) return true;
+    const size_t open = css.find(u'{', i);
+    if (open == std::u16string_view::npos) return false;
+    std::vector<std::u16string> selectors;
+    std::u16string_view head = css.substr(i, open - i);
+    for (size_t s = 0; s <= head.size();) {
+      size_t comma = head.find(u',', s);
+      if (comma == std::u16string_view::npos) comma = head.size();
+      std::u16string name = trim(std::u16string(head.substr(s, comma - s)));
+      if (name.empty() || std::any_of(name.begin(), name.end(), blank)) return false;
+      selectors.push_back(name);
+      s = comma + 1;
+    }
+    // Declarations: a name runs to its colon (whatever it holds), a value to the next
+    // semicolon or the closing brace. The text may end between declarations only.
+    std::vector<std::pair<std::u16string, std::u16string>> props;
+    size_t k = open + 1;
+    bool closed = false;
+    while (true) {
+      while (k < css.size() && blank(css[k])) ++k;
+      if (k >= css.size()) break;
+      if (css[k] == u'}') {
+        closed = true;
+        ++k;
+        break;
+      }
+      const size_t colon = css.find(u':', k);
+      if (colon == std::u16string_view::npos) return false;
+      std::u16string name(css.substr(k, colon - k));
+      size_t end = colon + 1;
+      while (end < css.size() && css[end] != u';' && css[end] != u'}') ++end;
+      if (end >= css.size()) return false;
+      std::u16string value(css.substr(colon + 1, end - colon - 1));
+      value.erase(0, std::min(value.size(), value.find_first_not_of(u" \t\r\n")));  // trailing blanks stay
+      k = end;
+      if (css[k] == u';') ++k;
+      // Blanks may end a name, not split it.
+      const size_t lastInk = name.find_last_not_of(u" \t\r\n");
+      if (lastInk != std::u16string::npos && std::any_of(name.begin(), name.begin() + ptrdiff_t(lastInk), blank))
+        return false;
+      if (lastInk == std::u16string::npos) continue;
+      std::u16string camel;
+      for (size_t n = 0; n < name.size(); ++n) {
+        if (name[n] == u'-' && n + 1 < name.size()) {
+          const char16_t next = name[++n];
+          camel += next >= u'a' && next <= u'z' ? char16_t(next - 32) : next;
+        } else {
+          camel += name[n];
+        }
+      }
+      props.emplace_back(camel, value);
+    }
+    for (auto& sel : selectors) out.emplace_back(sel, props);
+    if (!closed) return true;
+    i = k;
+  }
+}
+
+TValue SheetParseCss(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  TObject* self = c.ThisObject();
+  if (!self) return TValue(false);
+  std::vector<std::pair<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>>> rules;
+  if (!ParseCss(vm.ToStr(c.Arg(0), c.FVersion)->Text(), rules)) return TValue(false);
+  for (auto& [selector, props] : rules) {
+    TObject* style = vm.NewObject();
+    TPinScope pins(vm);
+    pins.Pin(TValue(style));
+    for (auto& [name, value] : props)
+      vm.SetMember(style, vm.FHeap.Intern(std::u16string_view(name)), TValue(vm.NewStr(value)), c.FVersion);
+    // Stored as setStyle would, without calling it: only transform is looked up.
+    TStr* name = vm.FHeap.Intern(std::u16string_view(selector));
+    vm.SetMember(StyleTable(vm, self, "_css", true), name, TValue(style), c.FVersion);
+    TValue arg(style);
+    TValue format = vm.CallMethod(TValue(self), vm.Str("transform"), &arg, 1, c.FVersion);
+    vm.SetMember(StyleTable(vm, self, "_styles", true), name, format, c.FVersion);
+  }
+  return TValue(true);
+}
+
+TValue SheetLoad(TCallInfo&) { return TValue(false); }
+
+TValue SheetCtor(TCallInfo&) { return TValue(); }
+
 // MovieClip.createTextField(name, depth, x, y, width, height): the new field from SWF 8
 // on, nothing before.
 TValue CreateTextField(TCallInfo& c) {
@@ -507,6 +745,20 @@ void InstallTextBuiltins(TVm& vm) {
   vm.FTextFieldProto = tp;
   TFunction* field = MakeClass(vm, "TextField", FieldCtor, tp);
   vm.DefineNative(field, "getFontList", GetFontList);
+  TObject* sp = vm.NewObject();
+  TFunction* sheet = vm.NewNative(SheetCtor);
+  sheet->AddProp(vm.A.prototype, TValue(sp), pfDontEnum | pfDontDelete);
+  sp->AddProp(vm.A.constructor, TValue(static_cast<TObject*>(sheet)), pfDontEnum);
+  vm.DefineValue(field, "StyleSheet", TValue(static_cast<TObject*>(sheet)));
+  constexpr uint16_t kFixed = pfDontEnum | pfDontDelete | pfReadOnly;
+  vm.DefineNative(sp, "clear", SheetClear, 0, kFixed);
+  vm.DefineNative(sp, "getStyle", SheetGetStyle, 0, kFixed);
+  vm.DefineNative(sp, "getStyleNames", SheetGetStyleNames, 0, kFixed);
+  vm.DefineNative(sp, "load", SheetLoad, 0, kFixed);
+  vm.DefineNative(sp, "parseCSS", SheetParseCss, 0, kFixed);
+  vm.DefineNative(sp, "parse", SheetParseCss, 0, kFixed);
+  vm.DefineNative(sp, "setStyle", SheetSetStyle, 0, kFixed);
+  vm.DefineNative(sp, "transform", SheetTransform, 0, kFixed);
   for (int i = 0; i < kPropCount; ++i) DefineAccessor(vm, tp, kProps[i].name, FieldGet, FieldSet, i, 0);
   vm.DefineNative(tp, "replaceSel", ReplaceSel);
   vm.DefineNative(tp, "getTextFormat", GetTextFormat);

@@ -588,6 +588,8 @@ void TMovieClipAdapter::CallFrame(std::string_view frame) {
 }
 
 IScriptClip* TMovieClipAdapter::Duplicate(std::string_view newName, int depth) {
+  if (FField)
+    return DuplicateField(newName, depth);
   TTimelineInstance* t = Instance();
   TTimelineInstance* parent = t ? t->Parent() : nullptr;
   if (!parent || !ValidDepth(depth))
@@ -773,18 +775,46 @@ std::vector<std::u16string> TMovieClipAdapter::StaticTextLines() {
   return lines;
 }
 
+// A duplicate field starts from the definition, placed and coloured as the original and
+// of its type; what scripts changed otherwise stays with the original.
+IScriptClip* TMovieClipAdapter::DuplicateField(std::string_view newName, int depth) {
+  TTimelineInstance* holder = Holder();
+  TDisplayObject* o = Object();
+  if (!holder || !o || !o->text || !ValidDepth(depth) || o->depth == depth + kDynamicDepthBase)
+    return nullptr;
+  auto definition = std::static_pointer_cast<const movie::TEditTextCharacter>(o->character);
+  const TMatrix matrix = o->matrix;
+  const movie::TColorTransform cxform = o->cxform;
+  const bool editable = o->text->editable;
+  holder->CreateTextField(std::string(newName), depth + kDynamicDepthBase, TRectTwips{});
+  auto it = holder->DisplayList().find(depth + kDynamicDepthBase);
+  if (it == holder->DisplayList().end() || !it->second.text)
+    return nullptr;
+  TDisplayObject& copy = it->second;
+  movie::TPlayContext& context = FBridge.Engine().Context();
+  copy.character = definition;
+  copy.text = std::make_unique<movie::TTextField>(definition, context.fonts.For(holder->Movie()));
+  copy.text->id = context.NewId();
+  copy.text->editable = editable;
+  copy.matrix = matrix;
+  copy.cxform = cxform;
+  copy.transformedByScript = true;
+  return &FBridge.TextFor(*holder, copy);
+}
+
 IScriptClip* TMovieClipAdapter::CreateTextField(std::string_view name, int depth, double x, double y, double w,
                                                double h) {
   TTimelineInstance* t = Instance();
   if (!t || !ValidDepth(depth))
     return nullptr;
   auto twips = [](double v) { return int32_t(std::trunc(v * kTwips)); };
-  // The field's box starts at its origin; x and y place the field, as _x and _y read them.
-  const TRectTwips rect{0, twips(std::max(0.0, w)), 0, twips(std::max(0.0, h))};
-  t->CreateTextField(std::string(name), depth + kDynamicDepthBase, rect);
+  // The field's definition has no size of its own (a duplicate starts empty); its box
+  // starts at its origin, and x and y place the field, as _x and _y read them.
+  t->CreateTextField(std::string(name), depth + kDynamicDepthBase, TRectTwips{});
   auto it = t->DisplayList().find(depth + kDynamicDepthBase);
   if (it == t->DisplayList().end() || !it->second.text)
     return nullptr;
+  it->second.text->SetSize(float(twips(std::max(0.0, w))), float(twips(std::max(0.0, h))));
   it->second.matrix.tx = float(twips(x));
   it->second.matrix.ty = float(twips(y));
   return &FBridge.TextFor(*t, it->second);

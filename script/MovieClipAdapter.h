@@ -87,6 +87,7 @@ class TMovieClipAdapter final : public IScriptClip {
 
  private:
   movie::TTimelineInstance* Holder() const;
+  IScriptClip* DuplicateField(std::string_view newName, int depth);
   // The bounds of everything on this timeline's list, through `m`.
   bool ListBounds(const movie::TMatrix& m, movie::TRectTwips& out) const;
   // The object whose properties scripts read and write: the main timeline keeps its own.
