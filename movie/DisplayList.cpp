@@ -134,6 +134,7 @@ void TTimelineInstance::StartCharacter(TDisplayObject& o) {
     o.text = std::make_unique<TTextField>(std::static_pointer_cast<const TEditTextCharacter>(o.character),
                                           FContext.fonts.For(FMovie));
     o.text->id = FContext.NewId();
+    o.text->swfVersion = FMovie.Version();
     if (!o.text->variable.empty())
       FContext.boundFieldPlaced = true;
     return;

@@ -136,6 +136,7 @@ const TTextLayout& TTextField::Layout() {
   box.wordWrap = wordWrap;
   box.embedded = embedFonts;
   box.password = password;
+  box.trailingSpacesAlways = swfVersion < 8;
   box.width = FWidth;
   if (autoSize != TAutoSize::None && !wordWrap) {
     // Measure unbounded, then lay out in the box the text asks for.
@@ -153,14 +154,14 @@ TRectTwips TTextField::Bounds() {
   if (autoSize != TAutoSize::None) {
     const TTextLayout& l = Layout();
     if (!wordWrap) {
-      const float nw = std::ceil((l.textWidth + 2 * kTextGutter) / 20) * 20;
+      const float nw = std::round(l.textWidth + 2 * kTextGutter);  // whole twips, not pixels
       if (autoSize == TAutoSize::Right)
         x = FX + FWidth - nw;
       else if (autoSize == TAutoSize::Center)
         x = FX + (FWidth - nw) / 2;
       w = nw;
     }
-    h = std::ceil((l.textHeight + 2 * kTextGutter) / 20) * 20;
+    h = std::round(l.textHeight + 2 * kTextGutter);
   }
   return {int32_t(std::lround(x)), int32_t(std::lround(x + w)), int32_t(std::lround(y)), int32_t(std::lround(y + h))};
 }

@@ -58,6 +58,7 @@ class TTextField {
   void SetFormat(size_t begin, size_t end, const TTextFormatChange& change);
 
   uint32_t id = 0;  // unique within the player, for scripts to find the field again
+  uint8_t swfVersion = 8;  // of the movie that placed it: measuring differs before 8
 
   // Properties.
   bool html = false, multiline = false, wordWrap = false, password = false;
@@ -79,6 +80,8 @@ class TTextField {
   // Geometry in the field's own twips. Bounds follow auto size.
   TRectTwips Bounds();
   void SetSize(float width, float height);  // _width/_height of the field itself
+  // How far auto size moved the field's left edge, twips (scripts see it in _x).
+  float AutoSizeShift() { return float(Bounds().xmin) - FX; }
   float TextWidth() { return Layout().textWidth; }
   float TextHeight() { return Layout().textHeight; }
   const TTextLayout& Layout();

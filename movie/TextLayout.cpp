@@ -131,7 +131,7 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       }
       // A left-aligned line measures the spaces it wrapped after.
       float trailing = 0;
-      if (pf.align == TTextAlign::Left)
+      if (pf.align == TTextAlign::Left || box.trailingSpacesAlways)
         for (size_t i = inkEnd; i < std::min<size_t>(breakAt, pe); ++i)
           trailing += m[i].advance;
       const float avail = right - x0;
@@ -203,7 +203,8 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       break;
     }
   }
-  if (!out.lines.empty())
+  // An empty field has lines to put the caret on but no text to measure.
+  if (!out.lines.empty() && n > 0)
     out.textHeight = out.lines.back().Bottom() - kTextGutter;
   return out;
 }

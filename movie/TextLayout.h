@@ -63,6 +63,9 @@ struct TLayoutBox {
   bool wordWrap = false;
   bool embedded = false;  // glyphs from the movie's fonts
   bool password = false;  // every character shows as '*'
+  // Movies before SWF 8 measure a line's trailing spaces whatever its alignment; later
+  // ones only for left-aligned lines.
+  bool trailingSpacesAlways = false;
 };
 
 TTextLayout LayOutText(const TStyledText& text, const TTextFormat& fallback, const TLayoutBox& box,

@@ -217,6 +217,8 @@ double TMovieClipAdapter::GetNumber(TClipProp p) {
   movie::TMovieEngine& engine = FBridge.Engine();
   switch (p) {
     case TClipProp::X:
+      if (movie::TTextField* field = Field())
+        return (double(o->matrix.tx) + field->AutoSizeShift()) / kTwips;
       return o ? double(o->matrix.tx) / kTwips : 0;
     case TClipProp::Y:
       return o ? double(o->matrix.ty) / kTwips : 0;
@@ -287,6 +289,8 @@ void TMovieClipAdapter::SetNumber(TClipProp p, double v) {
   switch (p) {
     case TClipProp::X:
       m.tx = float(std::trunc(v * kTwips));
+      if (movie::TTextField* field = Field())
+        m.tx -= field->AutoSizeShift();
       break;
     case TClipProp::Y:
       m.ty = float(std::trunc(v * kTwips));
@@ -786,6 +790,7 @@ IScriptClip* TMovieClipAdapter::DuplicateField(std::string_view newName, int dep
   const TMatrix matrix = o->matrix;
   const movie::TColorTransform cxform = o->cxform;
   const bool editable = o->text->editable;
+  const uint8_t version = o->text->swfVersion;
   holder->CreateTextField(std::string(newName), depth + kDynamicDepthBase, TRectTwips{});
   auto it = holder->DisplayList().find(depth + kDynamicDepthBase);
   if (it == holder->DisplayList().end() || !it->second.text)
@@ -796,6 +801,7 @@ IScriptClip* TMovieClipAdapter::DuplicateField(std::string_view newName, int dep
   copy.text = std::make_unique<movie::TTextField>(definition, context.fonts.For(holder->Movie()));
   copy.text->id = context.NewId();
   copy.text->editable = editable;
+  copy.text->swfVersion = version;
   copy.matrix = matrix;
   copy.cxform = cxform;
   copy.transformedByScript = true;
