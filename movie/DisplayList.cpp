@@ -135,6 +135,7 @@ void TTimelineInstance::StartCharacter(TDisplayObject& o) {
                                           FContext.fonts.For(FMovie));
     o.text->id = FContext.NewId();
     o.text->swfVersion = FMovie.Version();
+    o.text->Invalidate();
     if (!o.text->variable.empty())
       FContext.boundFieldPlaced = true;
     return;

@@ -802,6 +802,7 @@ IScriptClip* TMovieClipAdapter::DuplicateField(std::string_view newName, int dep
   copy.text->id = context.NewId();
   copy.text->editable = editable;
   copy.text->swfVersion = version;
+  copy.text->Invalidate();
   copy.matrix = matrix;
   copy.cxform = cxform;
   copy.transformedByScript = true;
