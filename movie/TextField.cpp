@@ -161,7 +161,7 @@ TRectTwips TTextField::Bounds() {
         x = FX + (FWidth - nw) / 2;
       w = nw;
     }
-    h = std::round(l.textHeight + 2 * kTextGutter);
+    h = std::round(l.exactHeight + 2 * kTextGutter);
   }
   return {int32_t(std::lround(x)), int32_t(std::lround(x + w)), int32_t(std::lround(y)), int32_t(std::lround(y + h))};
 }

@@ -70,6 +70,8 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
   };
 
   float top = kTextGutter;
+  // The same without the pixel rounding: auto size fits the box to it.
+  float exactTop = 0, exactBottom = 0;
   size_t pb = 0;
   while (true) {
     size_t pe = pb;
@@ -114,6 +116,9 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       line.begin = uint32_t(lineStart);
       line.end = uint32_t(breakAt < pe ? breakAt : std::min(pe + 1, n));
       lineMetrics(line, lineStart);
+      // Whole twips of ascent and descent, and the line's leading with the last line too.
+      exactBottom = exactTop + std::floor(line.ascent) + std::floor(line.descent) + pf.leading;
+      exactTop = exactBottom;
       // A line is a whole number of pixels tall; the baseline stays where the font puts it.
       line.descent = std::max(0.0f, std::round((line.ascent + line.descent) / 20) * 20 - line.ascent);
       line.top = top;
@@ -193,6 +198,7 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       TLaidLine line;
       line.begin = line.end = uint32_t(n);
       lineMetrics(line, n - 1);
+      exactBottom = exactTop + std::floor(line.ascent) + std::floor(line.descent) + pf.leading;
       line.top = top;
       line.leading = pf.leading;
       line.left = kTextGutter + pf.leftMargin + pf.blockIndent;
@@ -204,8 +210,10 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
     }
   }
   // An empty field has lines to put the caret on but no text to measure.
-  if (!out.lines.empty() && n > 0)
+  if (!out.lines.empty() && n > 0) {
     out.textHeight = out.lines.back().Bottom() - kTextGutter;
+    out.exactHeight = exactBottom;
+  }
   return out;
 }
 
