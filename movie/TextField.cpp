@@ -20,8 +20,6 @@ std::u32string PlainToField(const std::string& utf8) {
   std::u32string out;
   out.reserve(t.size());
   for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == U'\r' && i + 1 < t.size() && t[i + 1] == U'\n')
-      continue;
     out.push_back(t[i] == U'\n' ? U'\r' : t[i]);
   }
   return out;
