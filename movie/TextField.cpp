@@ -89,7 +89,7 @@ void TTextField::SetHtmlText(const std::string& source) {
     SetText(source);
     return;
   }
-  ParseHtml(source, FDefault, FText);
+  ParseHtml(source, FDefault, FText, multiline);
   Changed();
   FScroll = std::min(FScroll, MaxScroll());
 }

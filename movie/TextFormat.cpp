@@ -311,7 +311,7 @@ bool ParsePixels(const std::string& v, float& out) {
 
 }  // namespace
 
-void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out) {
+void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out, bool multiline) {
   out.Clear();
   std::vector<TTextFormat> stack{base};
   std::vector<std::string> open;  // tag names matching the stack above its base
@@ -326,6 +326,10 @@ void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out)
   };
   auto text = [&](std::string_view raw) {
     std::u32string t = DecodeEntities(raw);
+    if (!multiline && pendingBreak && !t.empty() && t[0] == U'\n') {
+      breakIfPending();
+      t.erase(0, 1);
+    }
     if (t.empty())
       return;
     breakIfPending();
