@@ -78,7 +78,8 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
     while (pe < n && text[pe] != U'\r')
       ++pe;
     const TTextFormat& pf = styled.FormatAt(pb, fallback);
-    const float bulletIndent = pf.bullet ? pf.size : 0;
+    // A bullet's text starts at the first default tab stop.
+    const float bulletIndent = pf.bullet ? kDefaultTab : 0;
     const float right = box.width - kTextGutter - pf.rightMargin;
     size_t lineStart = pb;
     bool first = true;
@@ -183,7 +184,7 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       line.width = width + spread * float(spaces);
       line.endGlyph = uint32_t(out.glyphs.size());
       // The text's own extent: alignment moves a line without widening the text.
-      out.textWidth = std::max(out.textWidth, x0 - kTextGutter + width + trailing);  // justify's spread aside
+      out.textWidth = std::max(out.textWidth, width + trailing);  // justify's spread aside
       out.lines.push_back(line);
       out.chars[n] = {cx, 0, lineIndex};
       top += line.ascent + line.descent + line.leading;
