@@ -220,6 +220,15 @@ TEST(MovieText, MeasuresAsThePlayerDoes) {
     EXPECT_EQ(f.TextWidth(), r.width) << r.text << " align " << int(r.align) << " version " << int(r.version);
     EXPECT_EQ(f.TextHeight(), r.height_) << r.text << " height " << r.height;
   }
+  // Margins move the text without widening it either.
+  {
+    EditText e = Field("AA");
+    e.hasLayout = true;
+    e.leftMargin = 300;
+    movie::TMovieEngine engine(Load(FieldMovie(e)));
+    EXPECT_EQ(FieldOf(engine).TextWidth(), 1200);
+    EXPECT_EQ(FieldOf(engine).Layout().glyphs.front().x, movie::kTextGutter + 300);
+  }
   // Centred text keeps its width: alignment moves the line, it does not widen the text.
   EditText e = Field("A");
   e.hasLayout = true;
