@@ -112,6 +112,8 @@ TValue FormatCtor(TCallInfo& c) {
   return TValue();
 }
 
+TScriptTextFormat ReadFormat(TVm& vm, TObject* o, int version);
+
 TObject* FormatProto(TVm& vm) {
   TValue ctor = vm.GetMember(TValue(vm.FGlobal), vm.Str("TextFormat"), 8);
   TValue proto = ctor.IsObject() ? vm.GetMember(ctor, vm.A.prototype, 8) : TValue();
@@ -190,6 +192,29 @@ TScriptTextFormat ReadFormat(TVm& vm, TObject* o, int version) {
     f.tabStops = std::move(stops);
   }
   return f;
+}
+
+// getTextExtent(text[, width]): the text's size in this format, wrapped at width.
+TValue GetTextExtent(TCallInfo& c) {
+  TVm& vm = c.FVm;
+  TObject* self = c.ThisObject();
+  if (!self || c.FArgc < 1) return TValue();
+  const std::string text = vm.ToUtf8(c.Arg(0), c.FVersion);
+  double width = 0;
+  if (c.FArgc >= 2 && !c.Arg(1).IsUndefined()) {
+    width = vm.ToNum(c.Arg(1), c.FVersion);
+    if (std::isnan(width)) width = 0;
+  }
+  TScriptTextExtent e;
+  if (!vm.FStage.MeasureText(ReadFormat(vm, self, c.FVersion), text, width, e)) return TValue();
+  TObject* o = vm.NewObject();
+  vm.SetMember(o, vm.Str("ascent"), TValue(e.ascent), c.FVersion);
+  vm.SetMember(o, vm.Str("descent"), TValue(e.descent), c.FVersion);
+  vm.SetMember(o, vm.Str("width"), TValue(e.width), c.FVersion);
+  vm.SetMember(o, vm.Str("height"), TValue(e.height), c.FVersion);
+  vm.SetMember(o, vm.Str("textFieldHeight"), TValue(e.fieldHeight), c.FVersion);
+  vm.SetMember(o, vm.Str("textFieldWidth"), TValue(e.fieldWidth), c.FVersion);
+  return TValue(o);
 }
 
 // --------------------------------------------------------------- TextField
@@ -740,6 +765,7 @@ void InstallTextBuiltins(TVm& vm) {
   TObject* fp = vm.NewObject();
   MakeClass(vm, "TextFormat", FormatCtor, fp);
   for (int i = 0; i < ffCount; ++i) DefineAccessor(vm, fp, kFormatNames[i], FormatGet, FormatSet, i, 0);
+  vm.DefineNative(fp, "getTextExtent", GetTextExtent);
 
   TObject* tp = vm.NewObject();
   vm.FTextFieldProto = tp;

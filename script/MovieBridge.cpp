@@ -1,7 +1,10 @@
 #include "script/MovieBridge.h"
 
+#include "script/TextFieldFace.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 namespace script {
@@ -118,6 +121,33 @@ bool FindField(TTimelineInstance& t, const movie::TTextField* field, TTimelineIn
 }
 
 }  // namespace
+
+bool TMovieBridge::MeasureText(const TScriptTextFormat& format, std::string_view text, double wrapWidth,
+                               TScriptTextExtent& out) {
+  if (!FEngine.HasMovie())
+    return false;
+  movie::TTextFormat f;
+  FromScriptFormat(format).ApplyTo(f);
+  movie::TStyledText styled;
+  std::u32string chars = movie::Utf8ToText(text);
+  for (char32_t& ch : chars)
+    if (ch == U'\n')
+      ch = U'\r';
+  styled.Append(chars, f);
+  movie::TLayoutBox box;
+  box.wordWrap = wrapWidth > 0;
+  box.width = box.wordWrap ? float(wrapWidth * 20) : 1e7f;
+  movie::TFontResolver& fonts = FEngine.Context().fonts.For(FEngine.Movie());
+  const movie::TTextLayout l = movie::LayOutText(styled, f, box, fonts);
+  const movie::TLaidLine& first = l.lines.front();
+  out.ascent = std::round(first.ascent) / 20;
+  out.descent = std::round(first.descent) / 20;
+  out.width = std::round(l.textWidth) / 20;
+  out.height = std::round(l.exactHeight) / 20;
+  out.fieldWidth = box.wordWrap ? wrapWidth : out.width + 4;
+  out.fieldHeight = out.height + 4;
+  return true;
+}
 
 IScriptClip* TMovieBridge::Focus() {
   movie::TTextField* field = FEngine.TextInput().Focus();

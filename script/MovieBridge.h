@@ -87,6 +87,8 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   bool ExternalAvailable() override { return static_cast<bool>(FExternalCall); }
   std::string CallExternal(std::string_view requestXml) override;
   IScriptClip* Focus() override;
+  bool MeasureText(const TScriptTextFormat& format, std::string_view text, double wrapWidth,
+                   TScriptTextExtent& out) override;
   void SetFocus(IScriptClip* clip) override;
 
   void Retire(uint32_t key);

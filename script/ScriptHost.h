@@ -17,6 +17,8 @@
 namespace script {
 
 class IScriptText;
+struct TScriptTextFormat;
+struct TScriptTextExtent;
 
 // Clip properties by their GetProperty/SetProperty index.
 enum class TClipProp : int {
@@ -158,6 +160,9 @@ public:
   // Keyboard focus among text fields (Selection); null for none.
   virtual IScriptClip* Focus() { return nullptr; }
   virtual void SetFocus(IScriptClip*) {}
+  // TextFormat.getTextExtent: text laid out in a format, wrapped at `wrapWidth` pixels
+  // when it is above 0; false when the host has no fonts.
+  virtual bool MeasureText(const TScriptTextFormat&, std::string_view, double, TScriptTextExtent&) { return false; }
 };
 
 }  // namespace script

@@ -40,6 +40,11 @@ struct TScriptTextFormat {
   std::optional<std::vector<double>> tabStops;
 };
 
+// What getTextExtent reports, in pixels.
+struct TScriptTextExtent {
+  double ascent = 0, descent = 0, width = 0, height = 0, fieldWidth = 0, fieldHeight = 0;
+};
+
 class IScriptText {
  public:
   virtual ~IScriptText() = default;

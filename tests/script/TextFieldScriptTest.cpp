@@ -1,6 +1,7 @@
 // Text fields as scripts see them: a field the movie places and one a script makes, their
 // properties, formats, bound variable and keyboard focus, through the movie engine.
 #include "Assembler.h"
+#include "movie/FontSource.h"
 #include "movie/MovieEngine.h"
 #include "script/MovieBridge.h"
 #include "tests/movie/MovieTestUtil.h"
@@ -180,6 +181,44 @@ TEST(TextFieldScript, TextSnapshotReadsAndSearchesStaticText) {
   // getText(start, end[, lineEndings]) gives at least the character at start, kept
   // inside the text; findText needs all three arguments.
   EXPECT_EQ(p.lines, (Log{"5", "ABCDE", "BC\nD", "DE", "undefined", "2", "-1", "-1"}));
+}
+
+// A device font whose every glyph advances half an EM: 1000 units, ascent 800, descent 200.
+class TFixedFace final : public movie::TFontFace {
+ public:
+  float EmSquare() const override { return 1000; }
+  float Ascent() const override { return 800; }
+  float Descent() const override { return 200; }
+  float Leading() const override { return 0; }
+  const movie::TFaceGlyph* Glyph(char32_t) override { return &FGlyph; }
+  float Kerning(char32_t, char32_t) override { return 0; }
+
+ private:
+  movie::TFaceGlyph FGlyph{nullptr, 500};
+};
+
+class TFixedSource final : public movie::IFontSource {
+ public:
+  std::shared_ptr<movie::TFontFace> Open(const std::string&, bool, bool) override {
+    return std::make_shared<TFixedFace>();
+  }
+};
+
+TEST(TextFieldScript, GetTextExtentMeasuresInTheFormat) {
+  // fmt = new TextFormat(); fmt.size = 20: a glyph is 10 pixels wide, a line 20 tall.
+  const std::string script = "push \"fmt\", 0, \"TextFormat\"\nnewobject\nsetvariable\n" + SetMember("fmt", "size", "20") +
+                             "push \"e\", \"abcd\", 1, \"fmt\"\ngetvariable\npush \"getTextExtent\"\ncallmethod\nsetvariable\n" +
+                             TraceMember("e", "width") + TraceMember("e", "height") + TraceMember("e", "ascent") +
+                             TraceMember("e", "textFieldWidth") +
+                             // Wrapped at 25 pixels: two words on two lines.
+                             "push \"w\", 25, \"ab cd\", 2, \"fmt\"\ngetvariable\npush \"getTextExtent\"\ncallmethod\nsetvariable\n" +
+                             TraceMember("w", "width") + TraceMember("w", "height") + TraceMember("w", "textFieldWidth");
+  TFixedSource fonts;
+  Player p;
+  p.engine.SetFontSource(&fonts);
+  ASSERT_TRUE(p.engine.Load(FieldMovie(script).Build(false, 8)));
+  // The wrapped line measures the space it broke after, as left-aligned lines do.
+  EXPECT_EQ(p.lines, (Log{"40", "20", "16", "44", "30", "40", "25"}));
 }
 
 }  // namespace
