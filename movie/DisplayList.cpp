@@ -132,10 +132,8 @@ void TTimelineInstance::StartCharacter(TDisplayObject& o) {
   o.text.reset();
   if (o.character->Kind() == TCharacterKind::EditText) {
     o.text = std::make_unique<TTextField>(std::static_pointer_cast<const TEditTextCharacter>(o.character),
-                                          FContext.fonts.For(FMovie));
+                                          FContext.fonts.For(FMovie), FMovie.Version());
     o.text->id = FContext.NewId();
-    o.text->swfVersion = FMovie.Version();
-    o.text->Invalidate();
     if (!o.text->variable.empty())
       FContext.boundFieldPlaced = true;
     return;

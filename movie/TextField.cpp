@@ -27,8 +27,8 @@ std::u32string PlainToField(const std::string& utf8) {
 
 }  // namespace
 
-TTextField::TTextField(std::shared_ptr<const TEditTextCharacter> definition, TFontResolver& fonts)
-    : FDefinition(std::move(definition)), FFonts(fonts) {
+TTextField::TTextField(std::shared_ptr<const TEditTextCharacter> definition, TFontResolver& fonts, uint8_t version)
+    : swfVersion(version), FDefinition(std::move(definition)), FFonts(fonts) {
   const TEditTextCharacter& d = *FDefinition;
   html = d.html;
   multiline = d.multiline;
@@ -89,7 +89,7 @@ void TTextField::SetHtmlText(const std::string& source) {
     SetText(source);
     return;
   }
-  ParseHtml(source, FDefault, FText, multiline);
+  ParseHtml(source, FDefault, FText, multiline, swfVersion);
   Changed();
   FScroll = std::min(FScroll, MaxScroll());
 }

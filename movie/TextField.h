@@ -32,7 +32,9 @@ struct TTextClipboard {
 
 class TTextField {
  public:
-  TTextField(std::shared_ptr<const TEditTextCharacter> definition, TFontResolver& fonts);
+  // `version`: the SWF version of the movie that places the field (HTML and measuring
+  // differ before 8).
+  TTextField(std::shared_ptr<const TEditTextCharacter> definition, TFontResolver& fonts, uint8_t version = 8);
 
   const TEditTextCharacter& Definition() const { return *FDefinition; }
 
@@ -58,7 +60,7 @@ class TTextField {
   void SetFormat(size_t begin, size_t end, const TTextFormatChange& change);
 
   uint32_t id = 0;  // unique within the player, for scripts to find the field again
-  uint8_t swfVersion = 8;  // of the movie that placed it: measuring differs before 8
+  uint8_t swfVersion = 8;  // of the movie that placed the field
 
   // Properties.
   bool html = false, multiline = false, wordWrap = false, password = false;

@@ -311,7 +311,10 @@ bool ParsePixels(const std::string& v, float& out) {
 
 }  // namespace
 
-void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out, bool multiline) {
+void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out, bool multiline, int version) {
+  // From SWF 8 on a paragraph's end breaks the line at once and its start does not; a
+  // single-line field takes no breaks at all. Older movies break before what follows.
+  const bool modern = version >= 8;
   out.Clear();
   std::vector<TTextFormat> stack{base};
   std::vector<std::string> open;  // tag names matching the stack above its base
@@ -326,6 +329,17 @@ void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out,
   };
   auto text = [&](std::string_view raw) {
     std::u32string t = DecodeEntities(raw);
+    if (modern) {
+      std::u32string kept;
+      for (char32_t c : t)
+        if (c != U'\n' && c != U'\r')
+          kept.push_back(c);
+        else if (multiline)
+          kept.push_back(U'\r');
+      if (!kept.empty())
+        out.Append(kept, stack.back());
+      return;
+    }
     if (!multiline && pendingBreak && !t.empty() && t[0] == U'\n') {
       breakIfPending();
       t.erase(0, 1);
@@ -364,21 +378,30 @@ void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out,
     if (tag.name.empty() || tag.name[0] == '!' || tag.name[0] == '?')
       continue;
     if (tag.closing) {
-      if (close(tag.name) && (tag.name == "p" || tag.name == "li"))
-        pendingBreak = true;
+      if (close(tag.name) && (tag.name == "p" || tag.name == "li")) {
+        if (!modern) {
+          pendingBreak = true;
+        } else if (multiline) {
+          const TTextFormat f = out.Size() ? out.FormatAt(out.Size() - 1, stack.back()) : stack.back();
+          out.Append(U"\r", f);
+        }
+      }
       continue;
     }
     if (tag.name == "br") {
       pendingBreak = false;
-      out.Append(U"\r", stack.back());
+      if (!modern || multiline)
+        out.Append(U"\r", stack.back());
       continue;
     }
     TTextFormat f = stack.back();
     if (tag.name == "p" || tag.name == "li") {
-      breakIfPending();
-      // A paragraph opened after text starts on a line of its own.
-      if (out.Size() > 0 && out.Text().back() != U'\r')
-        out.Append(U"\r", stack.back());
+      if (!modern) {
+        breakIfPending();
+        // A paragraph opened after text starts on a line of its own.
+        if (out.Size() > 0 && out.Text().back() != U'\r')
+          out.Append(U"\r", stack.back());
+      }
       if (tag.name == "li")
         f.bullet = true;
       if (const std::string* a = tag.Find("align")) {

@@ -798,11 +798,9 @@ IScriptClip* TMovieClipAdapter::DuplicateField(std::string_view newName, int dep
   TDisplayObject& copy = it->second;
   movie::TPlayContext& context = FBridge.Engine().Context();
   copy.character = definition;
-  copy.text = std::make_unique<movie::TTextField>(definition, context.fonts.For(holder->Movie()));
+  copy.text = std::make_unique<movie::TTextField>(definition, context.fonts.For(holder->Movie()), version);
   copy.text->id = context.NewId();
   copy.text->editable = editable;
-  copy.text->swfVersion = version;
-  copy.text->Invalidate();
   copy.matrix = matrix;
   copy.cxform = cxform;
   copy.transformedByScript = true;

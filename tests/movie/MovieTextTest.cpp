@@ -323,6 +323,31 @@ struct Key {
 constexpr Key kA{'A', 'A'}, kV{'V', 'V'}, kSpace{' ', ' '}, kBack{0x08, 0}, kDel{0x2E, 0}, kLeft{0x25, 0},
     kRight{0x27, 0}, kHome{0x24, 0}, kEnd{0x23, 0}, kEnter{0x0D, 13}, kShift{0x10, 0}, kUp{0x26, 0};
 
+TEST(MovieText, HtmlLineBreaksByVersionAndLines) {
+  // From SWF 8 a paragraph's end breaks the line and its start does not; a single-line
+  // field takes no breaks. Older movies break before what follows a paragraph.
+  const struct {
+    const char* html;
+    bool multiline;
+    int version;
+    std::u32string text;
+  } cases[] = {
+      {"a<p>b</p>c", true, 8, U"ab\rc"},
+      {"a<p>b</p>c", false, 8, U"abc"},
+      {"x\ny<br>z", true, 8, U"x\ry\rz"},
+      {"x\ny<br>z", false, 8, U"xyz"},
+      {"<p>b</p>", true, 8, U"b\r"},
+      {"a<p>b</p>c", true, 7, U"a\rb\rc"},
+      {"<p>b</p>", true, 7, U"b"},
+      {"<p>b</p>\n", false, 7, U"b\r"},  // the line feed after the paragraph is its break
+  };
+  for (auto& c : cases) {
+    movie::TStyledText t;
+    movie::ParseHtml(c.html, {}, t, c.multiline, c.version);
+    EXPECT_EQ(t.Text(), c.text) << c.html << " multiline " << c.multiline << " version " << c.version;
+  }
+}
+
 TEST(MovieText, EditingWithKeys) {
   struct Case {
     const char* name;
