@@ -220,7 +220,10 @@ void TTimelineInstance::StartCharacter(TDisplayObject& o, bool byScript) {
   o.text.reset();
   if (o.character->Kind() == TCharacterKind::EditText) {
     o.text = std::make_unique<TTextField>(std::static_pointer_cast<const TEditTextCharacter>(o.character),
-                                          FContext.fonts.For(FMovie));
+                                          FContext.fonts.For(FMovie), FMovie.Version());
+    o.text->id = FContext.NewId();
+    if (!o.text->variable.empty())
+      FContext.boundFieldPlaced = true;
     return;
   }
   if (o.character->Kind() == TCharacterKind::Button) {

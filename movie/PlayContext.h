@@ -27,6 +27,8 @@ class TPlayContext {
   IMovieScriptEngine* script = nullptr;
   IMovieSoundSink* sound = nullptr;
   IMovieVideoSource* video = nullptr;
+  // A field bound to a variable was placed: its variable starts from it before scripts run.
+  bool boundFieldPlaced = false;
   uint64_t tick = 0;  // counts engine frames; a clip born in this tick does not advance in it
   TFontLibrary fonts;  // faces for text fields
   // The player's warnings about a movie (a placement that failed), as the original's

@@ -22,8 +22,10 @@ std::shared_ptr<TTextCharacter> ParseDefineText(tSWFStream& body, int version, c
     const uint8_t flags = body.GetU8();
     if (flags == 0)
       break;
-    if (flags & 0x08)
-      style.font = dictionary.FindAs<TFontCharacter>(body.GetU16());
+    if (flags & 0x08) {
+      style.fontId = body.GetU16();
+      style.font = dictionary.FindAs<TFontCharacter>(style.fontId);
+    }
     if (flags & 0x04)
       style.color = version >= 2 ? ReadRGBA(body) : ReadRGB(body);
     if (flags & 0x01)

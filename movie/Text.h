@@ -13,6 +13,7 @@ namespace movie {
 
 struct TGlyphRun {
   std::shared_ptr<const TFontCharacter> font;  // null: the run draws nothing
+  uint16_t fontId = 0;  // a font the movie defines only after the text still names its characters
   TRGBA color;
   float height = 0;  // twips
   float y = 0;       // baseline, twips in text space

@@ -20,8 +20,6 @@ std::u32string PlainToField(const std::string& utf8) {
   std::u32string out;
   out.reserve(t.size());
   for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == U'\r' && i + 1 < t.size() && t[i + 1] == U'\n')
-      continue;
     out.push_back(t[i] == U'\n' ? U'\r' : t[i]);
   }
   return out;
@@ -29,8 +27,8 @@ std::u32string PlainToField(const std::string& utf8) {
 
 }  // namespace
 
-TTextField::TTextField(std::shared_ptr<const TEditTextCharacter> definition, TFontResolver& fonts)
-    : FDefinition(std::move(definition)), FFonts(fonts) {
+TTextField::TTextField(std::shared_ptr<const TEditTextCharacter> definition, TFontResolver& fonts, uint8_t version)
+    : swfVersion(version), FDefinition(std::move(definition)), FFonts(fonts) {
   const TEditTextCharacter& d = *FDefinition;
   html = d.html;
   multiline = d.multiline;
@@ -76,7 +74,6 @@ void TTextField::Changed() {
 void TTextField::SetText(const std::string& utf8) {
   FText.Clear();
   FText.Append(PlainToField(utf8), FDefault);
-  FCaret = FAnchor = FText.Size();
   Changed();
   FScroll = std::min(FScroll, MaxScroll());
 }
@@ -92,8 +89,7 @@ void TTextField::SetHtmlText(const std::string& source) {
     SetText(source);
     return;
   }
-  ParseHtml(source, FDefault, FText);
-  FCaret = FAnchor = FText.Size();
+  ParseHtml(source, FDefault, FText, multiline, swfVersion);
   Changed();
   FScroll = std::min(FScroll, MaxScroll());
 }
@@ -138,6 +134,7 @@ const TTextLayout& TTextField::Layout() {
   box.wordWrap = wordWrap;
   box.embedded = embedFonts;
   box.password = password;
+  box.trailingSpacesAlways = swfVersion < 8;
   box.width = FWidth;
   if (autoSize != TAutoSize::None && !wordWrap) {
     // Measure unbounded, then lay out in the box the text asks for.
@@ -155,14 +152,14 @@ TRectTwips TTextField::Bounds() {
   if (autoSize != TAutoSize::None) {
     const TTextLayout& l = Layout();
     if (!wordWrap) {
-      const float nw = std::ceil((l.textWidth + 2 * kTextGutter) / 20) * 20;
+      const float nw = std::round(l.textWidth + 2 * kTextGutter);  // whole twips, not pixels
       if (autoSize == TAutoSize::Right)
         x = FX + FWidth - nw;
       else if (autoSize == TAutoSize::Center)
         x = FX + (FWidth - nw) / 2;
       w = nw;
     }
-    h = std::ceil((l.textHeight + 2 * kTextGutter) / 20) * 20;
+    h = std::round(l.exactHeight + 2 * kTextGutter);
   }
   return {int32_t(std::lround(x)), int32_t(std::lround(x + w)), int32_t(std::lround(y)), int32_t(std::lround(y + h))};
 }

@@ -32,7 +32,9 @@ struct TTextClipboard {
 
 class TTextField {
  public:
-  TTextField(std::shared_ptr<const TEditTextCharacter> definition, TFontResolver& fonts);
+  // `version`: the SWF version of the movie that places the field (HTML and measuring
+  // differ before 8).
+  TTextField(std::shared_ptr<const TEditTextCharacter> definition, TFontResolver& fonts, uint8_t version = 8);
 
   const TEditTextCharacter& Definition() const { return *FDefinition; }
 
@@ -57,6 +59,9 @@ class TTextField {
   TTextFormatChange Format(size_t begin, size_t end) const;
   void SetFormat(size_t begin, size_t end, const TTextFormatChange& change);
 
+  uint32_t id = 0;  // unique within the player, for scripts to find the field again
+  uint8_t swfVersion = 8;  // of the movie that placed the field
+
   // Properties.
   bool html = false, multiline = false, wordWrap = false, password = false;
   bool selectable = true, editable = false, embedFonts = false;
@@ -77,6 +82,8 @@ class TTextField {
   // Geometry in the field's own twips. Bounds follow auto size.
   TRectTwips Bounds();
   void SetSize(float width, float height);  // _width/_height of the field itself
+  // How far auto size moved the field's left edge, twips (scripts see it in _x).
+  float AutoSizeShift() { return float(Bounds().xmin) - FX; }
   float TextWidth() { return Layout().textWidth; }
   float TextHeight() { return Layout().textHeight; }
   const TTextLayout& Layout();

@@ -1,6 +1,7 @@
 #include "movie/TextFormat.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -279,17 +280,20 @@ std::u32string DecodeEntities(std::string_view s) {
   return out;
 }
 
+// "#" and hex digits (blanks after the "#" skipped); reading stops at the first other
+// character and the last six digits count. Anything else leaves the colour alone.
 bool ParseColor(const std::string& v, TRGBA& out) {
-  std::string hex = v;
-  if (!hex.empty() && hex[0] == '#')
-    hex.erase(0, 1);
-  else if (hex.size() > 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X'))
-    hex.erase(0, 2);
-  if (hex.empty() || hex.size() > 6)
+  if (v.empty() || v[0] != '#')
     return false;
-  char* end = nullptr;
-  const unsigned long c = std::strtoul(hex.c_str(), &end, 16);
-  if (!end || *end)
+  size_t i = 1;
+  while (i < v.size() && (v[i] == ' ' || v[i] == '\t'))
+    ++i;
+  uint32_t c = 0;
+  size_t digits = 0;
+  for (; i < v.size() && std::isxdigit(static_cast<unsigned char>(v[i])); ++i, ++digits)
+    c = (c << 4 | uint32_t(std::isdigit(static_cast<unsigned char>(v[i])) ? v[i] - '0' : (v[i] | 0x20) - 'a' + 10)) &
+        0xFFFFFF;
+  if (!digits)
     return false;
   out = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
   return true;
@@ -307,18 +311,39 @@ bool ParsePixels(const std::string& v, float& out) {
 
 }  // namespace
 
-void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out) {
+void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out, bool multiline, int version) {
+  // From SWF 8 on a paragraph's end breaks the line at once and its start does not; a
+  // single-line field takes no breaks at all. Older movies break before what follows.
+  const bool modern = version >= 8;
   out.Clear();
   std::vector<TTextFormat> stack{base};
   std::vector<std::string> open;  // tag names matching the stack above its base
   bool pendingBreak = false;      // a paragraph ended; its '\r' comes before more text
+  // A paragraph's break carries the format of the paragraph's last character.
   auto breakIfPending = [&] {
-    if (pendingBreak)
-      out.Append(U"\r", stack.back());
+    if (pendingBreak) {
+      const TTextFormat f = out.Size() ? out.FormatAt(out.Size() - 1, stack.back()) : stack.back();
+      out.Append(U"\r", f);
+    }
     pendingBreak = false;
   };
   auto text = [&](std::string_view raw) {
     std::u32string t = DecodeEntities(raw);
+    if (modern) {
+      std::u32string kept;
+      for (char32_t c : t)
+        if (c != U'\n' && c != U'\r')
+          kept.push_back(c);
+        else if (multiline)
+          kept.push_back(U'\r');
+      if (!kept.empty())
+        out.Append(kept, stack.back());
+      return;
+    }
+    if (!multiline && pendingBreak && !t.empty() && t[0] == U'\n') {
+      breakIfPending();
+      t.erase(0, 1);
+    }
     if (t.empty())
       return;
     breakIfPending();
@@ -353,21 +378,30 @@ void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out)
     if (tag.name.empty() || tag.name[0] == '!' || tag.name[0] == '?')
       continue;
     if (tag.closing) {
-      if (close(tag.name) && (tag.name == "p" || tag.name == "li"))
-        pendingBreak = true;
+      if (close(tag.name) && (tag.name == "p" || tag.name == "li")) {
+        if (!modern) {
+          pendingBreak = true;
+        } else if (multiline) {
+          const TTextFormat f = out.Size() ? out.FormatAt(out.Size() - 1, stack.back()) : stack.back();
+          out.Append(U"\r", f);
+        }
+      }
       continue;
     }
     if (tag.name == "br") {
       pendingBreak = false;
-      out.Append(U"\r", stack.back());
+      if (!modern || multiline)
+        out.Append(U"\r", stack.back());
       continue;
     }
     TTextFormat f = stack.back();
     if (tag.name == "p" || tag.name == "li") {
-      breakIfPending();
-      // A paragraph opened after text starts on a line of its own.
-      if (out.Size() > 0 && out.Text().back() != U'\r')
-        out.Append(U"\r", stack.back());
+      if (!modern) {
+        breakIfPending();
+        // A paragraph opened after text starts on a line of its own.
+        if (out.Size() > 0 && out.Text().back() != U'\r')
+          out.Append(U"\r", stack.back());
+      }
       if (tag.name == "li")
         f.bullet = true;
       if (const std::string* a = tag.Find("align")) {
@@ -497,23 +531,31 @@ std::string ToHtml(const TStyledText& text, const TTextFormat& fallback) {
       out += ">";
     }
     out += pf.bullet ? "<LI>" : std::string("<P ALIGN=\"") + AlignName(pf.align) + "\">";
-    size_t i = pb;
-    if (pb == pe) {
+    // The paragraph's first run names every font attribute; later runs that differ nest
+    // a FONT tag with just the attributes that changed, as the player writes them.
+    const TTextFormat& outer = pb < t.size() ? text.FormatAt(pb, fallback) : pf;
+    auto colorText = [](const TRGBA& c) {
       char color[8];
-      std::snprintf(color, sizeof color, "#%02X%02X%02X", pf.color.r, pf.color.g, pf.color.b);
-      out += "<FONT FACE=\"" + pf.font + "\" SIZE=\"" + Number(pf.size) + "\" COLOR=\"" + color +
-             "\" LETTERSPACING=\"" + Number(pf.letterSpacing) + "\" KERNING=\"" + (pf.kerning ? "1" : "0") +
-             "\"></FONT>";
-    }
-    while (i < pe) {
-      const TTextFormat& f = text.FormatAt(i, fallback);
-      size_t j = i + 1;
+      std::snprintf(color, sizeof color, "#%02X%02X%02X", c.r, c.g, c.b);
+      return std::string(color);
+    };
+    out += "<FONT FACE=\"" + outer.font + "\" SIZE=\"" + Number(outer.size) + "\" COLOR=\"" + colorText(outer.color) +
+           "\" LETTERSPACING=\"" + Number(outer.letterSpacing) + "\" KERNING=\"" + (outer.kerning ? "1" : "0") + "\">";
+    // An empty paragraph shows its break's style as an empty run.
+    const bool empty = pb == pe;
+    for (size_t i = pb; i < pe || (empty && i == pb);) {
+      const TTextFormat& f = empty ? outer : text.FormatAt(i, fallback);
+      size_t j = empty ? pb : i + 1;
       while (j < pe && text.FormatAt(j, fallback) == f)
         ++j;
-      char color[8];
-      std::snprintf(color, sizeof color, "#%02X%02X%02X", f.color.r, f.color.g, f.color.b);
-      out += "<FONT FACE=\"" + f.font + "\" SIZE=\"" + Number(f.size) + "\" COLOR=\"" + color +
-             "\" LETTERSPACING=\"" + Number(f.letterSpacing) + "\" KERNING=\"" + (f.kerning ? "1" : "0") + "\">";
+      std::string inner;
+      if (f.font != outer.font) inner += " FACE=\"" + f.font + "\"";
+      if (f.size != outer.size) inner += " SIZE=\"" + Number(f.size) + "\"";
+      if (!(f.color == outer.color)) inner += " COLOR=\"" + colorText(f.color) + "\"";
+      if (f.letterSpacing != outer.letterSpacing) inner += " LETTERSPACING=\"" + Number(f.letterSpacing) + "\"";
+      if (f.kerning != outer.kerning) inner += std::string(" KERNING=\"") + (f.kerning ? "1" : "0") + "\"";
+      if (!inner.empty())
+        out += "<FONT" + inner + ">";
       if (!f.url.empty())
         out += "<A HREF=\"" + f.url + "\" TARGET=\"" + f.target + "\">";
       if (f.bold) out += "<B>";
@@ -525,14 +567,16 @@ std::string ToHtml(const TStyledText& text, const TTextFormat& fallback) {
       if (f.bold) out += "</B>";
       if (!f.url.empty())
         out += "</A>";
-      out += "</FONT>";
-      i = j;
+      if (!inner.empty())
+        out += "</FONT>";
+      i = empty ? pe + 1 : j;
     }
+    out += "</FONT>";
     out += pf.bullet ? "</LI>" : "</P>";
     if (margins)
       out += "</TEXTFORMAT>";
     begin = pe + 1;
-  } while (begin <= t.size() && !t.empty() && begin - 1 < t.size());
+  } while (begin < t.size());  // a final break opens no paragraph of its own
   return out;
 }
 

@@ -73,7 +73,9 @@ std::string TextToUtf8(std::u32string_view s);
 // letterSpacing, kerning), a (href, target), li, textformat (leftmargin, rightmargin,
 // indent, leading, blockindent, tabstops), the five named entities, &nbsp; and numeric
 // character references. Unknown tags are dropped and their text kept.
-void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out);
+// `multiline` and `version` (the SWF version of the field's movie) decide where lines break.
+void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out, bool multiline = true,
+               int version = 7);
 // The field's text as the HTML a script reads back (htmlText).
 std::string ToHtml(const TStyledText& text, const TTextFormat& fallback);
 

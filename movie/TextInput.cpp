@@ -181,8 +181,8 @@ void TTextInput::SyncIn(TTimelineInstance& t, int nesting) {
     TTextField& field = *o.text;
     std::string value;
     if (!FContext.script->GetVariable(VariablePath(t, field.variable), value)) {
-      if (!field.binding.known)
-        SetVariable(t, field);  // the variable starts as the field's text
+      if (!field.binding.known && field.Length() > 0)
+        SetVariable(t, field);  // the variable starts as the field's text (an empty one sets none)
       continue;
     }
     if (field.binding.known && value == field.binding.value)

@@ -45,7 +45,7 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
     const char32_t shown = box.password ? U'*' : c;
     m[i].glyph = face->Glyph(shown);
     if (m[i].glyph)
-      m[i].advance = m[i].glyph->advance * scale;
+      m[i].advance = std::floor(m[i].glyph->advance * scale);  // whole twips, as the player keeps them
     else if (c == U'\t' || c == 0xA0)
       m[i].advance = 0;
     m[i].advance += f.letterSpacing;
@@ -70,13 +70,16 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
   };
 
   float top = kTextGutter;
+  // The same without the pixel rounding: auto size fits the box to it.
+  float exactTop = 0, exactBottom = 0;
   size_t pb = 0;
   while (true) {
     size_t pe = pb;
     while (pe < n && text[pe] != U'\r')
       ++pe;
     const TTextFormat& pf = styled.FormatAt(pb, fallback);
-    const float bulletIndent = pf.bullet ? pf.size : 0;
+    // A bullet's text starts at the first default tab stop.
+    const float bulletIndent = pf.bullet ? kDefaultTab : 0;
     const float right = box.width - kTextGutter - pf.rightMargin;
     size_t lineStart = pb;
     bool first = true;
@@ -96,9 +99,10 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
               next = stop;
               break;
             }
-          if (next == 0)
+          if (next == 0 && pf.tabStops.empty())
             next = (std::floor(rel / kDefaultTab) + 1) * kDefaultTab;
-          adv = next - (x - x0);
+          // Past the last of the paragraph's own stops a tab moves nothing.
+          adv = next == 0 ? 0 : next - (x - x0);
           m[i].advance = adv;
         }
         if (box.wordWrap && i > lineStart && !IsBreakSpace(text[i]) && x + adv > right + 0.5f) {
@@ -113,6 +117,11 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       line.begin = uint32_t(lineStart);
       line.end = uint32_t(breakAt < pe ? breakAt : std::min(pe + 1, n));
       lineMetrics(line, lineStart);
+      // Whole twips of ascent and descent, and the line's leading with the last line too.
+      exactBottom = exactTop + std::floor(line.ascent) + std::floor(line.descent) + pf.leading;
+      exactTop = exactBottom;
+      // A line is a whole number of pixels tall; the baseline stays where the font puts it.
+      line.descent = std::max(0.0f, std::round((line.ascent + line.descent) / 20) * 20 - line.ascent);
       line.top = top;
       line.leading = pf.leading;
       // Width without the spaces the line ends in.
@@ -126,6 +135,11 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
         if (text[i] == U' ')
           ++spaces;
       }
+      // A left-aligned line measures the spaces it wrapped after.
+      float trailing = 0;
+      if (pf.align == TTextAlign::Left || box.trailingSpacesAlways)
+        for (size_t i = inkEnd; i < std::min<size_t>(breakAt, pe); ++i)
+          trailing += m[i].advance;
       const float avail = right - x0;
       float shift = 0, spread = 0;
       switch (pf.align) {
@@ -169,7 +183,8 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       }
       line.width = width + spread * float(spaces);
       line.endGlyph = uint32_t(out.glyphs.size());
-      out.textWidth = std::max(out.textWidth, line.left - kTextGutter + line.width);
+      // The text's own extent: alignment moves a line without widening the text.
+      out.textWidth = std::max(out.textWidth, width + trailing);  // justify's spread aside
       out.lines.push_back(line);
       out.chars[n] = {cx, 0, lineIndex};
       top += line.ascent + line.descent + line.leading;
@@ -184,6 +199,7 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       TLaidLine line;
       line.begin = line.end = uint32_t(n);
       lineMetrics(line, n - 1);
+      exactBottom = exactTop + std::floor(line.ascent) + std::floor(line.descent) + pf.leading;
       line.top = top;
       line.leading = pf.leading;
       line.left = kTextGutter + pf.leftMargin + pf.blockIndent;
@@ -194,8 +210,11 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       break;
     }
   }
-  if (!out.lines.empty())
+  // An empty field has lines to put the caret on but no text to measure.
+  if (!out.lines.empty() && n > 0) {
     out.textHeight = out.lines.back().Bottom() - kTextGutter;
+    out.exactHeight = exactBottom;
+  }
   return out;
 }
 

@@ -56,6 +56,7 @@ struct TTextLayout {
   std::vector<TLaidLine> lines;  // at least one
   std::vector<TUnderline> underlines;
   float textWidth = 0, textHeight = 0;  // the text's extent without the gutter
+  float exactHeight = 0;                // textHeight before lines are rounded to pixels
 };
 
 struct TLayoutBox {
@@ -63,6 +64,9 @@ struct TLayoutBox {
   bool wordWrap = false;
   bool embedded = false;  // glyphs from the movie's fonts
   bool password = false;  // every character shows as '*'
+  // Movies before SWF 8 measure a line's trailing spaces whatever its alignment; later
+  // ones only for left-aligned lines.
+  bool trailingSpacesAlways = false;
 };
 
 TTextLayout LayOutText(const TStyledText& text, const TTextFormat& fallback, const TLayoutBox& box,

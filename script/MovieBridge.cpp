@@ -1,7 +1,10 @@
 #include "script/MovieBridge.h"
 
+#include "script/TextFieldFace.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 namespace script {
@@ -103,10 +106,99 @@ TMovieClipAdapter& TMovieBridge::VideoFor(TTimelineInstance& parent, TDisplayObj
   return *slot;
 }
 
+TMovieClipAdapter& TMovieBridge::TextFor(TTimelineInstance& parent, TDisplayObject& field) {
+  auto& slot = FClips[field.text->id];
+  if (!slot)
+    slot = std::make_unique<TMovieClipAdapter>(*this, parent.Id(), field.depth, field.text->id,
+                                               TMovieClipAdapter::TFieldTag{});
+  return *slot;
+}
+
+namespace {
+
+// The timeline and object that hold a field, searched from `t` down.
+bool FindField(TTimelineInstance& t, const movie::TTextField* field, TTimelineInstance*& holder,
+               TDisplayObject*& object, int nesting) {
+  if (nesting > movie::TInstanceBudget::kMaxNesting)
+    return false;
+  for (auto& [d, o] : t.DisplayList()) {
+    if (o.text.get() == field) {
+      holder = &t, object = &o;
+      return true;
+    }
+    if (o.sprite && !o.sprite->Removed() && FindField(*o.sprite, field, holder, object, nesting + 1))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TMovieBridge::MeasureText(const TScriptTextFormat& format, std::string_view text, double wrapWidth,
+                               TScriptTextExtent& out) {
+  if (!FEngine.HasMovie())
+    return false;
+  movie::TTextFormat f;
+  FromScriptFormat(format).ApplyTo(f);
+  movie::TStyledText styled;
+  std::u32string chars = movie::Utf8ToText(text);
+  for (char32_t& ch : chars)
+    if (ch == U'\n')
+      ch = U'\r';
+  styled.Append(chars, f);
+  movie::TLayoutBox box;
+  box.wordWrap = wrapWidth > 0;
+  box.width = box.wordWrap ? float(wrapWidth * 20) : 1e7f;
+  movie::TFontResolver& fonts = FEngine.Context().fonts.For(FEngine.Movie());
+  const movie::TTextLayout l = movie::LayOutText(styled, f, box, fonts);
+  const movie::TLaidLine& first = l.lines.front();
+  out.ascent = std::round(first.ascent) / 20;
+  out.descent = std::round(first.descent) / 20;
+  out.width = std::round(l.textWidth) / 20;
+  out.height = std::round(l.exactHeight) / 20;
+  out.fieldWidth = box.wordWrap ? wrapWidth : out.width + 4;
+  out.fieldHeight = out.height + 4;
+  return true;
+}
+
+IScriptClip* TMovieBridge::Focus() {
+  movie::TTextField* field = FEngine.TextInput().Focus();
+  if (!field) {
+    // A clip or button focused by script, while it is there.
+    auto it = FFocus ? FClips.find(FFocus) : FClips.end();
+    return it != FClips.end() && !it->second->Gone() && !it->second->Text() ? it->second.get() : nullptr;
+  }
+  TTimelineInstance* root = field && FEngine.HasMovie() ? &FEngine.Root() : nullptr;
+  TTimelineInstance* holder = nullptr;
+  TDisplayObject* object = nullptr;
+  if (!root || !FindField(*root, field, holder, object, 0))
+    return nullptr;
+  return &TextFor(*holder, *object);
+}
+
+void TMovieBridge::SetFocus(IScriptClip* clip) {
+  auto* adapter = dynamic_cast<TMovieClipAdapter*>(clip);
+  FEngine.TextInput().SetFocus(adapter ? adapter->Field() : nullptr);
+  FFocus = 0;
+  for (auto& [key, a] : FClips)
+    if (a.get() == adapter)
+      FFocus = key;
+  if (adapter)
+    adapter->GetText(TClipProp::Name);  // remembered for the path its removal reports
+}
+
+
 void TMovieBridge::Retire(uint32_t key) {
   auto it = FClips.find(key);
   if (it == FClips.end())
     return;
+  if (key == FFocus) {
+    FFocus = 0;
+    FScripts->FocusChanged(it->second.get(), nullptr);
+    it = FClips.find(key);
+    if (it == FClips.end())
+      return;
+  }
   FScripts->ClipRemoved(*it->second);
   FRetired.push_back(std::move(it->second));
   FClips.erase(it);
@@ -175,6 +267,10 @@ void TMovieBridge::Run(TTimelineInstance& target, const uint8_t* code, size_t si
 }
 
 void TMovieBridge::RunActions(TTimelineInstance& target, const movie::TActionBlock& block) {
+  if (FEngine.Context().boundFieldPlaced) {
+    FEngine.Context().boundFieldPlaced = false;
+    FEngine.TextInput().SyncVariables();
+  }
   Run(target, block.code, block.size, block.swfVersion);
 }
 
@@ -228,7 +324,16 @@ void TMovieBridge::FrameDone() {
   FShownBitmaps.Refresh();
 }
 
-void TMovieBridge::InstanceRemoved(TTimelineInstance& clip) { Retire(clip.Id()); }
+void TMovieBridge::InstanceRemoved(TTimelineInstance& clip) {
+  // The focused object goes with the clip that holds it; listeners hear it while its
+  // path still reads.
+  auto it = FFocus ? FClips.find(FFocus) : FClips.end();
+  if (it != FClips.end() && it->second->Within(clip)) {
+    FFocus = 0;
+    FScripts->FocusChanged(it->second.get(), nullptr);
+  }
+  Retire(clip.Id());
+}
 
 bool TMovieBridge::LibraryBitmap(std::string_view linkage, int& width, int& height, std::vector<uint32_t>& pixels) {
   const uint16_t id = ExportedId(linkage);

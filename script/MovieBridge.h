@@ -53,6 +53,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   TMovieClipAdapter& VideoFor(movie::TTimelineInstance& parent, movie::TDisplayObject& video);
   // Where NetStream objects get their streams; not owned, null for none.
   void SetNetStreamSource(movie::IMovieNetStreamSource* source) { FNetStreams = source; }
+  TMovieClipAdapter& TextFor(movie::TTimelineInstance& parent, movie::TDisplayObject& field);
   // The clip a host's target path names ("", "/", "_level0", "_root", "/a/b", "a.b",
   // "_level0.a" or "_level0/a"; names match without case): the main timeline or a sprite
   // instance below it. Null when there is none.
@@ -99,6 +100,10 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
     return FNetStreams ? FNetStreams->NewStream() : nullptr;
   }
   bool LibraryBitmap(std::string_view linkage, int& width, int& height, std::vector<uint32_t>& pixels) override;
+  IScriptClip* Focus() override;
+  bool MeasureText(const TScriptTextFormat& format, std::string_view text, double wrapWidth,
+                   TScriptTextExtent& out) override;
+  void SetFocus(IScriptClip* clip) override;
 
   void Retire(uint32_t key);
   void FollowDrag();
@@ -127,6 +132,7 @@ class TMovieBridge final : public movie::IMovieScriptEngine, private IScriptStag
   std::vector<std::unique_ptr<TMovieClipAdapter>> FRetired;
   std::map<std::pair<const uint8_t*, size_t>, TCompiled> FCompiled;
   TDrag FDrag;
+  uint32_t FFocus = 0;  // adapter key of the object Selection last focused
   std::map<std::string, uint16_t> FExports;
   int FExportFrames = 0;  // frames of the main timeline read for exports
   TShownBitmaps FShownBitmaps;

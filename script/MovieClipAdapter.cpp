@@ -5,7 +5,9 @@
 #include "movie/Styles.h"
 #include "movie/MovieEngine.h"
 #include "movie/MovieNetStream.h"
+#include "movie/Text.h"
 #include "script/MovieBridge.h"
+#include "script/TextFieldFace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,15 +81,31 @@ bool TMovieClipAdapter::Names(const TDisplayObject& o) const {
   return o.button && o.button->id == FButton;
 }
 
+TMovieClipAdapter::TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t field, TFieldTag)
+    : FBridge(bridge), FParent(parent), FDepth(depth), FField(field),
+      FTextFace(MakeTextFieldFace([this] { return Field(); }, [this] { return Holder(); }, bridge)) {}
+
+movie::TTextField* TMovieClipAdapter::Field() const {
+  TDisplayObject* o = FField ? Object() : nullptr;
+  return o ? o->text.get() : nullptr;
+}
+
+bool TMovieClipAdapter::Within(const TTimelineInstance& t) const {
+  for (const TTimelineInstance* i = FButton || FField ? Holder() : Instance(); i; i = i->Parent())
+    if (i == &t)
+      return true;
+  return false;
+}
+
 TTimelineInstance* TMovieClipAdapter::Instance() const {
-  if (FButton)
+  if (FButton || FField)
     return nullptr;
   TTimelineInstance* t = FBridge.Engine().Context().Find(FInstance);
   return t && !t->Removed() ? t : nullptr;
 }
 
 TTimelineInstance* TMovieClipAdapter::Holder() const {
-  if (FButton) {
+  if (FButton || FField) {
     TTimelineInstance* t = FBridge.Engine().Context().Find(FParent);
     return t && !t->Removed() ? t : nullptr;
   }
@@ -96,6 +114,18 @@ TTimelineInstance* TMovieClipAdapter::Holder() const {
 }
 
 TDisplayObject* TMovieClipAdapter::Object() const {
+  if (FField) {
+    TTimelineInstance* holder = Holder();
+    if (!holder)
+      return nullptr;
+    auto it = holder->DisplayList().find(FDepth);
+    if (it != holder->DisplayList().end() && it->second.text && it->second.text->id == FField)
+      return &it->second;
+    for (auto& [d, o] : holder->DisplayList())
+      if (o.text && o.text->id == FField)
+        return &o;
+    return nullptr;
+  }
   if (!FButton) {
     TTimelineInstance* t = Instance();
     return t ? t->Object() : nullptr;
@@ -120,15 +150,15 @@ TDisplayObject* TMovieClipAdapter::Props() {
   return t && !t->Parent() ? &FRootProps : nullptr;
 }
 
-bool TMovieClipAdapter::Gone() const { return FButton ? !Object() : !Instance(); }
+bool TMovieClipAdapter::Gone() const { return FButton || FField ? !Object() : !Instance(); }
 
 TMatrix TMovieClipAdapter::ToMovie() const {
   TMatrix m;
-  if (FButton) {
+  if (FButton || FField) {
     if (TDisplayObject* o = Object())
       m = o->matrix;
   }
-  TTimelineInstance* t = FButton ? Holder() : Instance();
+  TTimelineInstance* t = FButton || FField ? Holder() : Instance();
   for (; t && t->Parent(); t = t->Parent()) {
     if (TDisplayObject* o = t->Object())
       m = o->matrix * m;
@@ -199,6 +229,8 @@ double TMovieClipAdapter::GetNumber(TClipProp p) {
   movie::TMovieEngine& engine = FBridge.Engine();
   switch (p) {
     case TClipProp::X:
+      if (movie::TTextField* field = Field())
+        return (double(o->matrix.tx) + field->AutoSizeShift()) / kTwips;
       return o ? double(o->matrix.tx) / kTwips : 0;
     case TClipProp::Y:
       return o ? double(o->matrix.ty) / kTwips : 0;
@@ -271,6 +303,8 @@ void TMovieClipAdapter::SetNumber(TClipProp p, double v) {
   switch (p) {
     case TClipProp::X:
       m.tx = float(std::trunc(v * kTwips));
+      if (movie::TTextField* field = Field())
+        m.tx -= field->AutoSizeShift();
       break;
     case TClipProp::Y:
       m.ty = float(std::trunc(v * kTwips));
@@ -316,6 +350,13 @@ void TMovieClipAdapter::SetNumber(TClipProp p, double v) {
     }
     case TClipProp::Width:
     case TClipProp::Height: {
+      if (movie::TTextField* field = Field()) {
+        // A field's box changes size; its text keeps its scale.
+        const TRectTwips b = field->Bounds();
+        const float twips = float(std::max(0.0, v) * kTwips);
+        field->SetSize(p == TClipProp::Width ? twips : float(b.Width()), p == TClipProp::Height ? twips : float(b.Height()));
+        return;
+      }
       TRectTwips r;
       if (!ParentBounds(r))
         return;
@@ -340,15 +381,16 @@ void TMovieClipAdapter::SetNumber(TClipProp p, double v) {
 std::string TMovieClipAdapter::GetText(TClipProp p) {
   switch (p) {
     case TClipProp::Name: {
-      TDisplayObject* o = Props();
-      return o ? o->name : std::string();
+      if (TDisplayObject* o = Props())
+        FName = o->name;
+      return FName;
     }
     case TClipProp::Target: {
       std::string path;
       TDisplayObject* o = Object();
-      if (FButton && o)
+      if ((FButton || FField) && o)
         path = "/" + o->name;
-      for (TTimelineInstance* t = FButton ? Holder() : Instance(); t && t->Parent(); t = t->Parent()) {
+      for (TTimelineInstance* t = FButton || FField ? Holder() : Instance(); t && t->Parent(); t = t->Parent()) {
         TDisplayObject* to = t->Object();
         path = "/" + (to ? to->name : std::string()) + path;
         if (TDisplayObject* button = ButtonHolding(*t))
@@ -425,8 +467,10 @@ movie::TDisplayList* TMovieClipAdapter::Children(TTimelineInstance*& holder) {
 }
 
 IScriptClip* TMovieClipAdapter::Reach(TTimelineInstance& holder, TDisplayObject& o) {
+  if (o.text && !o.name.empty())
+    return &FBridge.TextFor(holder, o);
   if (o.name.empty() || !o.character || o.text)
-    return nullptr;  // text fields are not clips
+    return nullptr;
   if (o.sprite || (o.button && holder.Movie().Version() >= 6))
     return AdapterOf(holder, o);
   if (o.character->Kind() == movie::TCharacterKind::Video && holder.Movie().Version() >= 6)
@@ -575,6 +619,8 @@ void TMovieClipAdapter::CallFrame(std::string_view frame) {
 }
 
 IScriptClip* TMovieClipAdapter::Duplicate(std::string_view newName, int depth) {
+  if (FField)
+    return DuplicateField(newName, depth);
   TTimelineInstance* t = Instance();
   TTimelineInstance* parent = t ? t->Parent() : nullptr;
   if (!parent || !ValidDepth(depth))
@@ -783,7 +829,7 @@ void TMovieClipAdapter::Draw(const TDrawCall& call) {
 }
 
 int TMovieClipAdapter::SwfVersion() {
-  TTimelineInstance* t = FButton ? Holder() : Instance();
+  TTimelineInstance* t = FButton || FField ? Holder() : Instance();
   return t ? t->Movie().Version() : -1;
 }
 
@@ -836,6 +882,84 @@ void TMovieClipAdapter::AttachBitmap(std::shared_ptr<const IScriptBitmap> bitmap
   o.depth = at;
   o.character = std::move(shape);
   o.scripted = true;
+}
+
+}  // namespace script
+
+namespace script {
+
+std::vector<std::u16string> TMovieClipAdapter::StaticTextLines() {
+  std::vector<std::u16string> lines;
+  TTimelineInstance* t = Instance();
+  if (!t)
+    return lines;
+  for (auto& [d, o] : t->DisplayList()) {
+    if (!o.character || o.character->Kind() != movie::TCharacterKind::Text)
+      continue;
+    const auto& text = static_cast<const movie::TTextCharacter&>(*o.character);
+    bool started = false;
+    float y = 0;
+    for (const movie::TGlyphRun& run : text.runs) {
+      // A run on another baseline starts a line of its own.
+      if (!started || run.y != y)
+        lines.emplace_back();
+      started = true;
+      y = run.y;
+      std::shared_ptr<const movie::TFontCharacter> font = run.font;
+      if (!font && run.fontId)
+        font = t->Movie().Dictionary().FindAs<movie::TFontCharacter>(run.fontId);
+      for (const movie::TGlyphRun::TGlyph& g : run.glyphs)
+        if (font && g.index < font->codes.size())
+          lines.back().push_back(char16_t(font->codes[g.index]));
+    }
+  }
+  return lines;
+}
+
+// A duplicate field starts from the definition, placed and coloured as the original and
+// of its type; what scripts changed otherwise stays with the original.
+IScriptClip* TMovieClipAdapter::DuplicateField(std::string_view newName, int depth) {
+  TTimelineInstance* holder = Holder();
+  TDisplayObject* o = Object();
+  if (!holder || !o || !o->text || !ValidDepth(depth) || o->depth == depth + kDynamicDepthBase)
+    return nullptr;
+  auto definition = std::static_pointer_cast<const movie::TEditTextCharacter>(o->character);
+  const TMatrix matrix = o->matrix;
+  const movie::TColorTransform cxform = o->cxform;
+  const bool editable = o->text->editable;
+  const uint8_t version = o->text->swfVersion;
+  holder->CreateTextField(std::string(newName), depth + kDynamicDepthBase, TRectTwips{});
+  auto it = holder->DisplayList().find(depth + kDynamicDepthBase);
+  if (it == holder->DisplayList().end() || !it->second.text)
+    return nullptr;
+  TDisplayObject& copy = it->second;
+  movie::TPlayContext& context = FBridge.Engine().Context();
+  copy.character = definition;
+  copy.text = std::make_unique<movie::TTextField>(definition, context.fonts.For(holder->Movie()), version);
+  copy.text->id = context.NewId();
+  copy.text->editable = editable;
+  copy.matrix = matrix;
+  copy.cxform = cxform;
+  copy.transformedByScript = true;
+  return &FBridge.TextFor(*holder, copy);
+}
+
+IScriptClip* TMovieClipAdapter::CreateTextField(std::string_view name, int depth, double x, double y, double w,
+                                               double h) {
+  TTimelineInstance* t = Instance();
+  if (!t || !ValidDepth(depth))
+    return nullptr;
+  auto twips = [](double v) { return int32_t(std::trunc(v * kTwips)); };
+  // The field's definition has no size of its own (a duplicate starts empty); its box
+  // starts at its origin, and x and y place the field, as _x and _y read them.
+  t->CreateTextField(std::string(name), depth + kDynamicDepthBase, TRectTwips{});
+  auto it = t->DisplayList().find(depth + kDynamicDepthBase);
+  if (it == t->DisplayList().end() || !it->second.text)
+    return nullptr;
+  it->second.text->SetSize(float(twips(std::max(0.0, w))), float(twips(std::max(0.0, h))));
+  it->second.matrix.tx = float(twips(x));
+  it->second.matrix.ty = float(twips(y));
+  return &FBridge.TextFor(*t, it->second);
 }
 
 }  // namespace script

@@ -6,9 +6,11 @@
 
 #include "movie/DisplayList.h"
 #include "script/ScriptHost.h"
+#include "script/ScriptText.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace movie {
 class TMovieEngine;
@@ -25,7 +27,13 @@ class TMovieClipAdapter final : public IScriptClip {
   // A button at `depth` of the timeline `parent`; with `video`, a placed video whose
   // input (movie::TVideoInput) has the id `button`.
   TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t button, bool video = false);
+  // A text field at `depth` of the timeline `parent`.
+  struct TFieldTag {};
+  TMovieClipAdapter(TMovieBridge& bridge, uint32_t parent, int32_t depth, uint32_t field, TFieldTag);
   ~TMovieClipAdapter() override;
+  movie::TTextField* Field() const;  // null unless a text field that is still there
+  // Whether the object is `t` or sits somewhere below it.
+  bool Within(const movie::TTimelineInstance& t) const;
 
   movie::TTimelineInstance* Instance() const;  // null for a button or once gone
   // The object in its parent's list; null for the main timeline or once gone.
@@ -80,11 +88,15 @@ class TMovieClipAdapter final : public IScriptClip {
   void AttachBitmap(std::shared_ptr<const IScriptBitmap> bitmap, int depth, bool smoothing) override;
   bool ByteCounts(double& loaded, double& total) override;
   void Draw(const TDrawCall& call) override;
+  IScriptText* Text() override { return FTextFace.get(); }
+  std::vector<std::u16string> StaticTextLines() override;
+  IScriptClip* CreateTextField(std::string_view name, int depth, double x, double y, double w, double h) override;
 
  private:
   movie::TTimelineInstance* Holder() const;
   // Whether `o` is the button or video this adapter names.
   bool Names(const movie::TDisplayObject& o) const;
+  IScriptClip* DuplicateField(std::string_view newName, int depth);
   // The bounds of everything on this timeline's list, through `m`.
   bool ListBounds(const movie::TMatrix& m, movie::TRectTwips& out) const;
   // The object whose properties scripts read and write: the main timeline keeps its own.
@@ -111,6 +123,9 @@ class TMovieClipAdapter final : public IScriptClip {
   uint32_t FParent = 0;  // buttons
   int32_t FDepth = 0;
   uint32_t FButton = 0;
+  uint32_t FField = 0;  // text fields
+  std::string FName;    // the name last read, for a path asked while the object leaves
+  std::unique_ptr<IScriptText> FTextFace;
   bool FHaveShape = false;
   movie::TMatrix FShapeMatrix;
   TShape FShape;

@@ -114,6 +114,10 @@ void TScriptEngine::Broadcast(std::string_view source, std::string_view event) {
   });
 }
 
+void TScriptEngine::FocusChanged(IScriptClip* from, IScriptClip* to) {
+  Guarded([&] { BroadcastFocusChange(*FVm, from, to); });
+}
+
 void TScriptEngine::RunTimers() {
   TVm& vm = *FVm;
   double now = vm.FStage.TimeMs();

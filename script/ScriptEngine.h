@@ -64,6 +64,10 @@ public:
   // event name, e.g. Broadcast("Key", "onKeyDown").
   void Broadcast(std::string_view source, std::string_view event);
 
+  // Keyboard focus moved (a focused object left the stage): Selection's listeners hear
+  // onSetFocus(from, to); either may be null.
+  void FocusChanged(IScriptClip* from, IScriptClip* to);
+
   // Runs the setInterval/setTimeout callbacks that are due by IScriptStage::TimeMs, then
   // RunMedia.
   void RunTimers();

@@ -19,6 +19,10 @@
 
 namespace script {
 
+class IScriptText;
+struct TScriptTextFormat;
+struct TScriptTextExtent;
+
 // Clip properties by their GetProperty/SetProperty index.
 enum class TClipProp : int {
   X = 0, Y, XScale, YScale, CurrentFrame, TotalFrames, Alpha, Visible, Width, Height, Rotation,
@@ -185,6 +189,13 @@ public:
   virtual bool ByteCounts(double&, double&) { return false; }
   // The drawing API; a runtime without one drops the calls.
   virtual void Draw(const TDrawCall&) {}
+  // A text field addressed like a clip answers its text face here.
+  virtual IScriptText* Text() { return nullptr; }
+  // createTextField: a new empty field at a script depth, rectangle in pixels.
+  virtual IScriptClip* CreateTextField(std::string_view, int, double, double, double, double) { return nullptr; }
+  // The characters of the static text this clip shows, one entry per line, in depth
+  // order (TextSnapshot).
+  virtual std::vector<std::u16string> StaticTextLines() { return {}; }
 };
 
 // LoadData: an XML or LoadVars object's load/sendAndLoad. target is then the request's
@@ -239,6 +250,12 @@ public:
                              std::vector<uint32_t>& /*pixels*/) {
     return false;
   }
+  // Keyboard focus among text fields (Selection); null for none.
+  virtual IScriptClip* Focus() { return nullptr; }
+  virtual void SetFocus(IScriptClip*) {}
+  // TextFormat.getTextExtent: text laid out in a format, wrapped at `wrapWidth` pixels
+  // when it is above 0; false when the host has no fonts.
+  virtual bool MeasureText(const TScriptTextFormat&, std::string_view, double, TScriptTextExtent&) { return false; }
 };
 
 }  // namespace script

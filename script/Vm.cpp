@@ -72,12 +72,14 @@ void TVm::InstallBuiltins() {
   InstallSoundBuiltins(*this);
   InstallPrintJobBuiltins(*this);
   InstallDrawBuiltins(*this);
+  InstallTextBuiltins(*this);
+  InstallTextSnapshotBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {
   m.Mark(FGlobal);
   for (TObject* o : {FObjectProto, FFunctionProto, FArrayProto, FStringProto, FNumberProto, FBooleanProto,
-                     FDateProto, FErrorProto, FClipProto, FArrayCtor})
+                     FDateProto, FErrorProto, FClipProto, FArrayCtor, FTextFieldProto})
     m.Mark(o);
   const TStr* const* atoms = reinterpret_cast<const TStr* const*>(&A);
   for (size_t i = 0; i < sizeof(A) / sizeof(TStr*); ++i) m.Mark(const_cast<TStr*>(atoms[i]));
@@ -299,7 +301,7 @@ TStr* TVm::TypeOf(const TValue& v) {
       if (v.FObj->FClass == TObjClass::Function) return A.function;
       if (v.FObj->FClass == TObjClass::Clip) {
         IScriptClip* clip = static_cast<TClipObject*>(v.FObj)->FClip;
-        return clip && (clip->IsButton() || clip->Video()) ? A.object : A.movieclip;
+        return clip && (clip->IsButton() || clip->Video() || clip->Text()) ? A.object : A.movieclip;
       }
       return A.object;
   }
@@ -450,8 +452,9 @@ TObject* TVm::ClipObject(IScriptClip* clip) {
   if (!clip) return nullptr;
   auto it = FClipObjects.find(clip);
   if (it != FClipObjects.end()) return it->second;
-  // A placed video is a Video object, not a movie clip.
-  TClipObject* o = FHeap.New<TClipObject>(clip->Video() ? VideoPrototype(*this) : FClipProto, clip);
+  // A placed video is a Video object, a text field a TextField, not a movie clip.
+  TObject* proto = clip->Video() ? VideoPrototype(*this) : clip->Text() && FTextFieldProto ? FTextFieldProto : FClipProto;
+  TClipObject* o = FHeap.New<TClipObject>(proto, clip);
   FClipObjects.emplace(clip, o);
   return o;
 }

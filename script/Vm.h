@@ -103,6 +103,7 @@ public:
   TObject* FDateProto = nullptr;
   TObject* FErrorProto = nullptr;
   TObject* FClipProto = nullptr;
+  TObject* FTextFieldProto = nullptr;
   TObject* FArrayCtor = nullptr;
 
   struct TAtoms {
@@ -322,6 +323,10 @@ void InstallSoundBuiltins(TVm& vm);
 void InstallPrintJobBuiltins(TVm& vm);
 void InstallDrawBuiltins(TVm& vm);
 void InstallExternalXmlBuiltins(TVm& vm, TObject* externalInterface);
+void InstallTextBuiltins(TVm& vm);
+void InstallTextSnapshotBuiltins(TVm& vm);
+// Selection.onSetFocus(from, to) to its listeners.
+void BroadcastFocusChange(TVm& vm, IScriptClip* from, IScriptClip* to);
 
 // Helpers shared by built-ins.
 // Negative, zero or positive as a sorts before, with or after b in code point order.

@@ -47,12 +47,12 @@ EditText Field(const std::string& text) {
 }
 
 // A movie of 200 x 120 pixels with one field at depth 1.
-Bytes FieldMovie(const EditText& e, const std::string& fontName = "Test") {
+Bytes FieldMovie(const EditText& e, const std::string& fontName = "Test", uint8_t version = 10) {
   Movie m(200, 120);
   m.Tag(kDefineFont3, TestFont(fontName));
   m.Tag(kDefineEditText, DefineEditText(2, e));
   m.Tag(kPlaceObject2, Place2(1, 2)).ShowFrame();
-  return m.Build();
+  return m.Build(false, version);
 }
 
 TTextField& FieldOf(movie::TMovieEngine& e, int32_t depth = 1) {
@@ -194,6 +194,57 @@ TEST(MovieText, ScrollingAndAutoSize) {
   EXPECT_EQ(f.Bounds(), (movie::TRectTwips{4000 - 680, 4000, 0, 5080}));
 }
 
+TEST(MovieText, MeasuresAsThePlayerDoes) {
+  // textWidth and textHeight in twips; at a height of 1000 twips an EM unit is
+  // 1000/1024 twip, so 'A' advances 585.9 and counts 585.
+  const struct {
+    const char* text;
+    uint16_t height;
+    uint8_t align;
+    uint8_t version;
+    float width, height_;
+  } rows[] = {
+      {"AA ", 1024, 0, 8, 1450, 1000},  // a left-aligned line measures its trailing space
+      {"AA ", 1024, 1, 8, 1200, 1000},  // a right-aligned one does not
+      {"AA ", 1024, 2, 7, 1450, 1000},  // before SWF 8 every line does
+      {"AV", 1000, 2, 8, 1073, 980},    // whole twips; a line is a whole number of pixels tall
+      {"", 1024, 0, 8, 0, 0},           // an empty field measures nothing
+  };
+  for (auto& r : rows) {
+    EditText e = Field(r.text);
+    e.height = r.height;
+    e.hasLayout = true;
+    e.align = r.align;
+    movie::TMovieEngine engine(Load(FieldMovie(e, "Test", r.version)));
+    TTextField& f = FieldOf(engine);
+    EXPECT_EQ(f.TextWidth(), r.width) << r.text << " align " << int(r.align) << " version " << int(r.version);
+    EXPECT_EQ(f.TextHeight(), r.height_) << r.text << " height " << r.height;
+  }
+  // Margins move the text without widening it either.
+  {
+    EditText e = Field("AA");
+    e.hasLayout = true;
+    e.leftMargin = 300;
+    movie::TMovieEngine engine(Load(FieldMovie(e)));
+    EXPECT_EQ(FieldOf(engine).TextWidth(), 1200);
+    EXPECT_EQ(FieldOf(engine).Layout().glyphs.front().x, movie::kTextGutter + 300);
+  }
+  // Centred text keeps its width: alignment moves the line, it does not widen the text.
+  EditText e = Field("A");
+  e.hasLayout = true;
+  e.align = 2;
+  movie::TMovieEngine engine(Load(FieldMovie(e)));
+  EXPECT_EQ(FieldOf(engine).TextWidth(), 600);
+  // Auto size fits the box to the text in twips, not whole pixels, and moves a
+  // right-sized field's left edge.
+  TTextField& f = FieldOf(engine);
+  f.SetText("AV");
+  f.autoSize = movie::TAutoSize::Right;
+  f.Invalidate();
+  EXPECT_EQ(f.Bounds(), (movie::TRectTwips{4000 - 1180, 4000, 0, 1080}));
+  EXPECT_EQ(f.AutoSizeShift(), 4000 - 1180);
+}
+
 TEST(MovieText, HtmlSubset) {
   movie::TTextFormat base;
   struct Case {
@@ -271,6 +322,31 @@ struct Key {
 };
 constexpr Key kA{'A', 'A'}, kV{'V', 'V'}, kSpace{' ', ' '}, kBack{0x08, 0}, kDel{0x2E, 0}, kLeft{0x25, 0},
     kRight{0x27, 0}, kHome{0x24, 0}, kEnd{0x23, 0}, kEnter{0x0D, 13}, kShift{0x10, 0}, kUp{0x26, 0};
+
+TEST(MovieText, HtmlLineBreaksByVersionAndLines) {
+  // From SWF 8 a paragraph's end breaks the line and its start does not; a single-line
+  // field takes no breaks. Older movies break before what follows a paragraph.
+  const struct {
+    const char* html;
+    bool multiline;
+    int version;
+    std::u32string text;
+  } cases[] = {
+      {"a<p>b</p>c", true, 8, U"ab\rc"},
+      {"a<p>b</p>c", false, 8, U"abc"},
+      {"x\ny<br>z", true, 8, U"x\ry\rz"},
+      {"x\ny<br>z", false, 8, U"xyz"},
+      {"<p>b</p>", true, 8, U"b\r"},
+      {"a<p>b</p>c", true, 7, U"a\rb\rc"},
+      {"<p>b</p>", true, 7, U"b"},
+      {"<p>b</p>\n", false, 7, U"b\r"},  // the line feed after the paragraph is its break
+  };
+  for (auto& c : cases) {
+    movie::TStyledText t;
+    movie::ParseHtml(c.html, {}, t, c.multiline, c.version);
+    EXPECT_EQ(t.Text(), c.text) << c.html << " multiline " << c.multiline << " version " << c.version;
+  }
+}
 
 TEST(MovieText, EditingWithKeys) {
   struct Case {
