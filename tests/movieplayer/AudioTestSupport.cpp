@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -21,6 +22,16 @@ std::filesystem::path SinkFile() {
 
 namespace {
 Samples ReadSink() {
+  // The device's thread may still be writing its last period when the buffers report
+  // done (later still on a loaded machine): read once the file stops growing.
+  std::error_code ec;
+  uintmax_t size = std::filesystem::file_size(SinkFile(), ec);
+  for (int stable = 0, waited = 0; stable < 4 && waited < 3000; waited += 50) {
+    Sleep(50);
+    const uintmax_t now = std::filesystem::file_size(SinkFile(), ec);
+    stable = now == size ? stable + 1 : 0;
+    size = now;
+  }
   std::ifstream in(SinkFile(), std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Samples s(bytes.size() / 2);
