@@ -76,6 +76,10 @@ void TEngineAdapter::StartIfNew() {
 
 void TEngineAdapter::ExpectData(uint64_t fileBytes) { FEngine->ExpectData(fileBytes); }
 
+void TEngineAdapter::SetRootVariables(std::vector<std::pair<std::string, std::string>> vars) {
+  FEngine->SetRootVariables(std::move(vars));
+}
+
 bool TEngineAdapter::AppendData(const uint8_t* data, size_t size) {
   if (FFailed || FEnded) return !FFailed;
   if (!FEngine->AppendData(data, size)) FFailed = true;

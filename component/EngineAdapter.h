@@ -45,6 +45,8 @@ class TEngineAdapter {
   void Unload();
   // Loading. The bytes of one file in any pieces; false once they cannot be a movie.
   void ExpectData(uint64_t fileBytes);
+  // FlashVars and the URL's query: the main timeline's variables before its first frame.
+  void SetRootVariables(std::vector<std::pair<std::string, std::string>> vars);
   bool AppendData(const uint8_t* data, size_t size);
   bool EndData();
   bool HasMovie() const;

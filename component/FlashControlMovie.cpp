@@ -4,6 +4,7 @@
 
 #include "base/TextConversion.h"
 #include "component/PropertyText.h"
+#include "script/UrlVariables.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -73,7 +74,15 @@ void TFlashControl::LoadMovieUrl(const std::wstring& url) {
   std::wstring name = url;
   if (!HasScheme(url) && IsRelativePath(url) && !FBase.empty()) name = FBase + L"\\" + url;
   FEngine.SetMovieUrl(WideToMultiByte(name, kUtf8CodePage));
-  if (!HasScheme(url) && LoadFromFile(name)) return;
+  // FlashVars, then the variables of the URL's query, reach the main timeline before its
+  // first frame; a file is read without its query.
+  auto vars = script::ParseUrlVariables(WideToMultiByte(FFlashVars, kUtf8CodePage));
+  const size_t query = name.find(L'?');
+  if (query != std::wstring::npos)
+    for (auto& v : script::ParseUrlVariables(WideToMultiByte(name.substr(query + 1), kUtf8CodePage)))
+      vars.push_back(std::move(v));
+  FEngine.SetRootVariables(std::move(vars));
+  if (!HasScheme(url) && LoadFromFile(query == std::wstring::npos ? name : name.substr(0, query))) return;
   // Not a readable file (a movie held by the host is named like one): by moniker.
   FDownload = TMovieDownload::Start(name, *this);
 }

@@ -57,6 +57,9 @@ void TMovieEngine::StartIfReady() {
   FRoot = std::make_unique<TTimelineInstance>(*FMovie, FMovie->Timeline(), FContext);
   FInput.SetRoot(FRoot.get());
   FText.SetRoot(FRoot.get());
+  if (FContext.script)
+    for (const auto& [name, value] : FRootVariables)
+      FContext.script->SetVariable(name, value);
   FRoot->QueueFirstFrame();
   FContext.RunQueue();
   EndTick();

@@ -81,6 +81,9 @@ class TMovieEngine {
   // is then made once at its size instead of growing, which for a large movie halves
   // the memory it needs while it loads. Before the first AppendData; only a hint.
   void ExpectData(uint64_t fileBytes) { FExpectedBytes = fileBytes; }
+  // Variables the main timeline holds before its first frame runs (a host's FlashVars
+  // and the movie URL's query), set through the script engine in this order.
+  void SetRootVariables(std::vector<std::pair<std::string, std::string>> vars) { FRootVariables = std::move(vars); }
   bool Load(const std::vector<uint8_t>& file) { return AppendData(file.data(), file.size()) && EndData(); }
   const std::string& LoadError() const;
   bool HasMovie() const { return FRoot != nullptr; }  // the first frame is there
@@ -162,6 +165,7 @@ class TMovieEngine {
   std::shared_ptr<const TMovieDefinition> FMovie;
   std::shared_ptr<TMovieDefinition> FLoading;  // the definition still growing
   uint64_t FExpectedBytes = 0;
+  std::vector<std::pair<std::string, std::string>> FRootVariables;
   std::unique_ptr<IImageDecoder> FDecoder;
   std::string FLoadError;
   TMovieHostEvents FEvents;

@@ -126,3 +126,29 @@ TEST_F(HostedScriptTest, CallFrameRunsAFramesActionsNow) {
 }
 
 }  // namespace
+
+namespace {
+
+// FlashVars and the query of the movie's URL are variables of the main timeline before
+// its first frame runs: the frame's own assignment replaces an early value. A file is
+// found without its query.
+TEST_F(HostedScriptTest, FlashVarsAndTheUrlsQueryComeBeforeTheFirstFrame) {
+  MakeActiveHost(120, 90);
+  const TBytes swf = ScriptedMovie();
+  wchar_t dir[MAX_PATH], file[MAX_PATH];
+  ASSERT_TRUE(GetTempPathW(MAX_PATH, dir) && GetTempFileNameW(dir, L"kfv", 0, file));
+  HANDLE h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(h, swf.data(), static_cast<DWORD>(swf.size()), &written, nullptr);
+  CloseHandle(h);
+  Host->PutFlashVars(L"from=host&greeting=early");
+  Host->PutMovie(std::wstring(file) + L"?extra=query%20text");
+  ASSERT_TRUE(PumpUntil([&] { return Host->GetReadyState() == 4; }));
+  EXPECT_EQ(Host->GetVariable(L"from"), L"host");
+  EXPECT_EQ(Host->GetVariable(L"extra"), L"query text");
+  EXPECT_EQ(Host->GetVariable(L"greeting"), L"hi");
+  Host->PutMovie(L"-");
+  DeleteFileW(file);
+}
+
+}  // namespace

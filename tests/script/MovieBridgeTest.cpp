@@ -3,6 +3,7 @@
 // lines and the pixels are checked.
 #include "Assembler.h"
 #include "movie/MovieEngine.h"
+#include "script/UrlVariables.h"
 #include "script/MovieBridge.h"
 #include "tests/movie/MovieTestUtil.h"
 
@@ -464,3 +465,40 @@ TEST(MovieBridge, HostPathsResolveToClipsAndExternalCallsReachTheContainer) {
     EXPECT_EQ(clip->GetText(script::TClipProp::Target), c.target) << c.path;
   }
 }
+
+namespace {
+
+// FlashVars and a URL's query: the main timeline has them before its first frame runs,
+// unescaped, in order (a later one of the same name wins).
+TEST(MovieBridge, RootVariablesArriveBeforeTheFirstFrame) {
+  Movie m(100, 100);
+  m.Tag(kDoAction, Code(R"(
+    push "greeting"
+    getvariable
+    trace
+    push "who"
+    getvariable
+    trace
+  )")).ShowFrame();
+  Player p;
+  p.engine.SetRootVariables(script::ParseUrlVariables("greeting=hi+there%21&who=first&&=nameless&who=second"));
+  ASSERT_TRUE(p.engine.Load(m.Build()));
+  EXPECT_EQ(p.Take(), (Log{"hi there!", "second"}));
+}
+
+TEST(UrlVariables, PairsAreSplitAndUnescaped) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  struct {
+    const char* text;
+    Pairs expected;
+  } const cases[] = {
+      {"", {}},
+      {"a=1", {{"a", "1"}}},
+      {"a=1&b=two%20words&c", {{"a", "1"}, {"b", "two words"}, {"c", ""}}},
+      {"&&=x&%41=%zz", {{"A", "%zz"}}},
+      {"t=caf%C3%A9+au+lait", {{"t", "caf\xC3\xA9 au lait"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(script::ParseUrlVariables(c.text), c.expected) << c.text;
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 // NetStream plays FLV files from the movie's folder (with --audio, their sound too).
 #include "movie/MovieEngine.h"
 #include "script/MovieBridge.h"
+#include "script/UrlVariables.h"
 #include "sound/AudioOutput.h"
 #include "sound/MovieSoundAdapter.h"
 #include "sound/SoundEngine.h"
@@ -36,7 +37,7 @@ namespace {
 int Run(int argc, char** argv) {
   CLI::App app{"Plays a SWF movie headless and writes what the stage shows"};
   app.allow_windows_style_options(false);
-  std::string moviePath, png, pngEvery, trace, audio, input, scale = "showall", quality = "high";
+  std::string moviePath, png, pngEvery, trace, audio, input, flashVars, scale = "showall", quality = "high";
   int frames = 1, width = 0, height = 0;
   app.add_option("movie", moviePath, "the movie")->required();
   app.add_option("--frames", frames, "frames to run from the start (1: the first frame only)")
@@ -52,6 +53,7 @@ int Run(int argc, char** argv) {
   app.add_option("--trace", trace, "where trace() lines go: a file, or - for standard output");
   app.add_option("--audio", audio, "a WAV file of the run's sound");
   app.add_option("--input", input, "timed input: lines of FRAME EVENT ARGS (see README)");
+  app.add_option("--flashvars", flashVars, "variables of the main timeline before its first frame (a=1&b=two%20words)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -150,6 +152,7 @@ int Run(int argc, char** argv) {
       samplesWritten = due;
     }
   };
+  engine.SetRootVariables(script::ParseUrlVariables(flashVars));
   // The bytes arrive as a download would deliver them, in pieces.
   constexpr size_t kPiece = 64 * 1024;
   for (size_t at = 0; at < bytes.size(); at += kPiece)
