@@ -126,10 +126,20 @@ class TTextFieldFace final : public IScriptText {
         f->maxChars = v.kind == TTextValue::TKind::Number && v.number > 0 ? ToInt32(v.number) : 0;
         break;
       case TTextProp::Password: f->password = v.flag; break;
-      case TTextProp::Variable:
+      case TTextProp::Variable: {
+        const bool rebinding = !f->variable.empty();
         f->variable = v.kind == TTextValue::TKind::String ? v.text : std::string();
         f->binding = {};
+        if (!rebinding || f->variable.empty()) break;
+        // A field bound anew starts over from its defined text, which a variable without a
+        // value takes at once.
+        const std::string& initial = f->Definition().initialText;
+        if (f->html) f->SetHtmlText(initial);
+        else f->SetText(initial);
+        Pull(*f);
+        if (!f->binding.known && f->Length() > 0) Push(*f);
         break;
+      }
       case TTextProp::Scroll: f->SetScroll(ToInt32(v.number)); break;
       case TTextProp::HScroll: f->SetHScroll(float(std::max(0.0, std::trunc(v.number)) * kTwips)); break;
       case TTextProp::Type: f->editable = v.text == "input"; break;
