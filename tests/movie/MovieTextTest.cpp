@@ -325,7 +325,7 @@ constexpr Key kA{'A', 'A'}, kV{'V', 'V'}, kSpace{' ', ' '}, kBack{0x08, 0}, kDel
 
 TEST(MovieText, HtmlLineBreaksByVersionAndLines) {
   // From SWF 8 a paragraph's end breaks the line and its start does not; a single-line
-  // field takes no breaks. Older movies break before what follows a paragraph.
+  // field takes no breaks (from SWF 7). Older movies break before what follows a paragraph.
   const struct {
     const char* html;
     bool multiline;
@@ -339,7 +339,8 @@ TEST(MovieText, HtmlLineBreaksByVersionAndLines) {
       {"<p>b</p>", true, 8, U"b\r"},
       {"a<p>b</p>c", true, 7, U"a\rb\rc"},
       {"<p>b</p>", true, 7, U"b"},
-      {"<p>b</p>\n", false, 7, U"b\r"},  // the line feed after the paragraph is its break
+      {"<p>b</p>\n", false, 6, U"b\r"},  // the line feed after the paragraph is its break
+      {"<p>b</p>c\n", false, 7, U"bc"},
   };
   for (auto& c : cases) {
     movie::TStyledText t;
