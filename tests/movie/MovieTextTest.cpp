@@ -5,6 +5,7 @@
 #include "movie/TextField.h"
 #include "tests/movie/MovieTestUtil.h"
 
+#include <cstdint>
 #include <map>
 
 namespace movietest {
@@ -180,6 +181,14 @@ TEST(MovieText, ScrollingAndAutoSize) {
   EXPECT_EQ(f.Scroll(), 1);
   EXPECT_EQ(f.BottomScroll(), 2);
   EXPECT_EQ(f.MaxScroll(), 4);
+  // Lines count from zero inside in 32 bits: the lowest number wraps round to the last line.
+  const struct {
+    int line, scroll;
+  } lines[] = {{9, 4}, {0, 1}, {-10, 1}, {2, 2}, {INT32_MAX, 4}, {INT32_MIN, 4}, {INT32_MIN + 1, 1}};
+  for (auto& c : lines) {
+    f.SetScroll(c.line);
+    EXPECT_EQ(f.Scroll(), c.scroll) << c.line;
+  }
   f.SetScroll(9);
   EXPECT_EQ(f.Scroll(), 4);
   EXPECT_EQ(f.BottomScroll(), 5);
