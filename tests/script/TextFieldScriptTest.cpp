@@ -117,6 +117,16 @@ TEST(TextFieldScript, TheBoundVariableStartsFromTheFieldAndFollowsBothWays) {
   EXPECT_EQ(p.lines, (Log{"Hello", "Bound", "Out"}));
 }
 
+TEST(TextFieldScript, ARenamedVariableStartsOverFromTheDefinedTextAndMatchesWithoutCase) {
+  // In a SWF 6 movie names match without case, the bound one too.
+  const std::string script = SetMember("field", "text", "\"Changed\"") + SetMember("field", "variable", "\"w\"") +
+                             "push \"w\"\ngetvariable\ntrace\n" + TraceMember("field", "text") +
+                             "push \"W\", \"Upper\"\nsetvariable\n" + TraceMember("field", "text");
+  Player p;
+  ASSERT_TRUE(p.engine.Load(FieldMovie(script, 6).Build(false, 6)));
+  EXPECT_EQ(p.lines, (Log{"Hello", "Hello", "Upper"}));
+}
+
 TEST(TextFieldScript, CreatedFieldFormatsAndRemoval) {
   std::string script =
       // createTextField("made", 3, 10, 20, 100, 30) answers the field from SWF 8 on.
