@@ -127,6 +127,16 @@ TEST(TextFieldScript, ARenamedVariableStartsOverFromTheDefinedTextAndMatchesWith
   EXPECT_EQ(p.lines, (Log{"Hello", "Hello", "Upper"}));
 }
 
+TEST(TextFieldScript, CondenseWhiteFoldsRunsOfSpaceInHtml) {
+  const char* html = "\"<b>a  \\n b</b>\\n\\n<br>c \"";
+  const std::string set = SetMember("field", "html", "true") + SetMember("field", "multiline", "true") +
+                          SetMember("field", "htmlText", html) + TraceMember("field", "text");
+  const std::string script = set + SetMember("field", "condenseWhite", "true") + set;
+  Player p;
+  ASSERT_TRUE(p.engine.Load(FieldMovie(script).Build(false, 8)));
+  EXPECT_EQ(p.lines, (Log{"a  \r b\r\r\rc ", "a b \rc "}));
+}
+
 TEST(TextFieldScript, CreatedFieldFormatsAndRemoval) {
   std::string script =
       // createTextField("made", 3, 10, 20, 100, 30) answers the field from SWF 8 on.
