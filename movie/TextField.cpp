@@ -178,7 +178,11 @@ float TTextField::ScrollOffset() {
 
 int TTextField::Scroll() { return std::clamp(FScroll, 1, MaxScroll()); }
 
-void TTextField::SetScroll(int line) { FScroll = std::clamp(line, 1, MaxScroll()); }
+void TTextField::SetScroll(int line) {
+  // The line counts from zero inside, in 32 bits: the lowest number wraps to the highest.
+  const int32_t fromZero = int32_t(uint32_t(line) - 1u);
+  FScroll = std::clamp(fromZero, 0, MaxScroll() - 1) + 1;
+}
 
 int TTextField::MaxScroll() {
   const TTextLayout& l = Layout();

@@ -313,8 +313,9 @@ bool ParsePixels(const std::string& v, float& out) {
 
 void ParseHtml(std::string_view html, const TTextFormat& base, TStyledText& out, bool multiline, int version) {
   // From SWF 8 on a paragraph's end breaks the line at once and its start does not; a
-  // single-line field takes no breaks at all. Older movies break before what follows.
-  const bool modern = version >= 8;
+  // single-line field takes no breaks at all, already in SWF 7. Older movies break before
+  // what follows.
+  const bool modern = version >= 8 || (version >= 7 && !multiline);
   out.Clear();
   std::vector<TTextFormat> stack{base};
   std::vector<std::string> open;  // tag names matching the stack above its base

@@ -785,7 +785,9 @@ void InstallTextBuiltins(TVm& vm) {
   vm.DefineNative(sp, "parse", SheetParseCss, 0, kFixed);
   vm.DefineNative(sp, "setStyle", SheetSetStyle, 0, kFixed);
   vm.DefineNative(sp, "transform", SheetTransform, 0, kFixed);
-  for (int i = 0; i < kPropCount; ++i) DefineAccessor(vm, tp, kProps[i].name, FieldGet, FieldSet, i, 0);
+  // The first five came with SWF 8: older movies neither read nor set them.
+  for (int i = 0; i < kPropCount; ++i)
+    DefineAccessor(vm, tp, kProps[i].name, FieldGet, FieldSet, i, i < 5 ? pfOnlySwf8Up : 0);
   vm.DefineNative(tp, "replaceSel", ReplaceSel);
   vm.DefineNative(tp, "getTextFormat", GetTextFormat);
   vm.DefineNative(tp, "setTextFormat", SetTextFormat);

@@ -234,7 +234,8 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
       }
       TObject* o = target == u"/" ? ResolveTarget(fr, u"/") : ResolveTarget(fr, target);
       if (!o) return TValue();
-      return GetMember(TValue(o), FHeap.Intern(var), ver);
+      // A frame that matches names without case reads the path's last name so too.
+      return GetMember(TValue(o), FHeap.Intern(var), fr.FCi ? std::min(ver, 6) : ver);
     }
   }
   TStr* key = fr.FCi ? name->FFolded : name;
@@ -309,7 +310,7 @@ void TVm::SetVariable(TFrame& fr, TStr* name, const TValue& v) {
     std::u16string_view target, var;
     if (SplitPath(name->Text(), target, var)) {
       TObject* o = ResolveTarget(fr, target);
-      if (o && !var.empty()) SetMember(o, FHeap.Intern(var), v, ver);
+      if (o && !var.empty()) SetMember(o, FHeap.Intern(var), v, fr.FCi ? std::min(ver, 6) : ver);
       return;
     }
   }

@@ -28,6 +28,28 @@ movie::TRGBA FromRgb(double d) {
   return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255};
 }
 
+// condenseWhite: each run of spaces and line ends in the text between tags reads as one
+// space, so only tags break lines.
+std::string CondensedWhite(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  bool inTag = false, white = false;
+  for (char c : html) {
+    const bool space = !inTag && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+    if (space) {
+      white = true;
+      continue;
+    }
+    if (white) out.push_back(' ');
+    white = false;
+    if (c == '<') inTag = true;
+    else if (c == '>') inTag = false;
+    out.push_back(c);
+  }
+  if (white) out.push_back(' ');
+  return out;
+}
+
 class TTextFieldFace final : public IScriptText {
  public:
   TTextFieldFace(std::function<movie::TTextField*()> field, std::function<movie::TTimelineInstance*()> holder,
@@ -99,7 +121,7 @@ class TTextFieldFace final : public IScriptText {
         Push(*f);
         break;
       case TTextProp::HtmlText:
-        f->SetHtmlText(v.text);
+        f->SetHtmlText(FCondenseWhite && f->html ? CondensedWhite(v.text) : v.text);
         Push(*f);
         break;
       case TTextProp::Html: f->html = v.flag; break;
@@ -126,10 +148,20 @@ class TTextFieldFace final : public IScriptText {
         f->maxChars = v.kind == TTextValue::TKind::Number && v.number > 0 ? ToInt32(v.number) : 0;
         break;
       case TTextProp::Password: f->password = v.flag; break;
-      case TTextProp::Variable:
+      case TTextProp::Variable: {
+        const bool rebinding = !f->variable.empty();
         f->variable = v.kind == TTextValue::TKind::String ? v.text : std::string();
         f->binding = {};
+        if (!rebinding || f->variable.empty()) break;
+        // A field bound anew starts over from its defined text, which a variable without a
+        // value takes at once.
+        const std::string& initial = f->Definition().initialText;
+        if (f->html) f->SetHtmlText(initial);
+        else f->SetText(initial);
+        Pull(*f);
+        if (!f->binding.known && f->Length() > 0) Push(*f);
         break;
+      }
       case TTextProp::Scroll: f->SetScroll(ToInt32(v.number)); break;
       case TTextProp::HScroll: f->SetHScroll(float(std::max(0.0, std::trunc(v.number)) * kTwips)); break;
       case TTextProp::Type: f->editable = v.text == "input"; break;

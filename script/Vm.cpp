@@ -903,7 +903,8 @@ void TVm::EnumerateNames(TObject* o, int version, std::vector<TStr*>& out) {
     }
     Charge(cur->FProps.size());
     for (auto& p : cur->FProps) {
-      if ((p.FFlags & pfDontEnum) || !PropVisible(p.FFlags, version)) continue;
+      // Names hidden from the movie's version still enumerate.
+      if (p.FFlags & pfDontEnum) continue;
       if (level > 0 && shadowed(p.FName, level)) continue;
       out.push_back(p.FName);
     }

@@ -5,6 +5,7 @@
 #include "movie/TextField.h"
 #include "tests/movie/MovieTestUtil.h"
 
+#include <cstdint>
 #include <map>
 
 namespace movietest {
@@ -180,6 +181,14 @@ TEST(MovieText, ScrollingAndAutoSize) {
   EXPECT_EQ(f.Scroll(), 1);
   EXPECT_EQ(f.BottomScroll(), 2);
   EXPECT_EQ(f.MaxScroll(), 4);
+  // Lines count from zero inside in 32 bits: the lowest number wraps round to the last line.
+  const struct {
+    int line, scroll;
+  } lines[] = {{9, 4}, {0, 1}, {-10, 1}, {2, 2}, {INT32_MAX, 4}, {INT32_MIN, 4}, {INT32_MIN + 1, 1}};
+  for (auto& c : lines) {
+    f.SetScroll(c.line);
+    EXPECT_EQ(f.Scroll(), c.scroll) << c.line;
+  }
   f.SetScroll(9);
   EXPECT_EQ(f.Scroll(), 4);
   EXPECT_EQ(f.BottomScroll(), 5);
@@ -325,7 +334,7 @@ constexpr Key kA{'A', 'A'}, kV{'V', 'V'}, kSpace{' ', ' '}, kBack{0x08, 0}, kDel
 
 TEST(MovieText, HtmlLineBreaksByVersionAndLines) {
   // From SWF 8 a paragraph's end breaks the line and its start does not; a single-line
-  // field takes no breaks. Older movies break before what follows a paragraph.
+  // field takes no breaks (from SWF 7). Older movies break before what follows a paragraph.
   const struct {
     const char* html;
     bool multiline;
@@ -339,7 +348,8 @@ TEST(MovieText, HtmlLineBreaksByVersionAndLines) {
       {"<p>b</p>", true, 8, U"b\r"},
       {"a<p>b</p>c", true, 7, U"a\rb\rc"},
       {"<p>b</p>", true, 7, U"b"},
-      {"<p>b</p>\n", false, 7, U"b\r"},  // the line feed after the paragraph is its break
+      {"<p>b</p>\n", false, 6, U"b\r"},  // the line feed after the paragraph is its break
+      {"<p>b</p>c\n", false, 7, U"bc"},
   };
   for (auto& c : cases) {
     movie::TStyledText t;

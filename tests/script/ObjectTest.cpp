@@ -115,11 +115,23 @@ TEST(Objects, SetPropFlagsReadOnlyDontDeleteAndVersionBits) {
     push "z"
     getmember
     trace
+    push "q"
+    enumerate
+  next:
+    pushduplicate
+    push null
+    equals2
+    if done
+    trace
+    jump next
+  done:
+    pop
   )";
   TRig v6, v7;
-  // A property marked for SWF 7 and later is hidden from SWF 6 code.
-  EXPECT_EQ(v6.Run(code, 6), (Lines{"false", "1", "undefined"}));
-  EXPECT_EQ(v7.Run(code, 7), (Lines{"false", "1", "9"}));
+  // A property marked for SWF 7 and later is hidden from SWF 6 code, which still
+  // enumerates its name.
+  EXPECT_EQ(v6.Run(code, 6), (Lines{"false", "1", "undefined", "z"}));
+  EXPECT_EQ(v7.Run(code, 7), (Lines{"false", "1", "9", "z"}));
 }
 
 TEST(Objects, AddPropertyGetterAndSetterThroughPrototype) {

@@ -117,6 +117,26 @@ TEST(TextFieldScript, TheBoundVariableStartsFromTheFieldAndFollowsBothWays) {
   EXPECT_EQ(p.lines, (Log{"Hello", "Bound", "Out"}));
 }
 
+TEST(TextFieldScript, ARenamedVariableStartsOverFromTheDefinedTextAndMatchesWithoutCase) {
+  // In a SWF 6 movie names match without case, the bound one too.
+  const std::string script = SetMember("field", "text", "\"Changed\"") + SetMember("field", "variable", "\"w\"") +
+                             "push \"w\"\ngetvariable\ntrace\n" + TraceMember("field", "text") +
+                             "push \"W\", \"Upper\"\nsetvariable\n" + TraceMember("field", "text");
+  Player p;
+  ASSERT_TRUE(p.engine.Load(FieldMovie(script, 6).Build(false, 6)));
+  EXPECT_EQ(p.lines, (Log{"Hello", "Hello", "Upper"}));
+}
+
+TEST(TextFieldScript, CondenseWhiteFoldsRunsOfSpaceInHtml) {
+  const char* html = "\"<b>a  \\n b</b>\\n\\n<br>c \"";
+  const std::string set = SetMember("field", "html", "true") + SetMember("field", "multiline", "true") +
+                          SetMember("field", "htmlText", html) + TraceMember("field", "text");
+  const std::string script = set + SetMember("field", "condenseWhite", "true") + set;
+  Player p;
+  ASSERT_TRUE(p.engine.Load(FieldMovie(script).Build(false, 8)));
+  EXPECT_EQ(p.lines, (Log{"a  \r b\r\r\rc ", "a b \rc "}));
+}
+
 TEST(TextFieldScript, CreatedFieldFormatsAndRemoval) {
   std::string script =
       // createTextField("made", 3, 10, 20, 100, 30) answers the field from SWF 8 on.
