@@ -477,8 +477,11 @@ TMask* TMovieRenderer::ScriptMask(const TDisplayObject& o, int nesting) {
 }
 
 void TMovieRenderer::MaskObject(TMask& mask, TDisplayObject& o, const TMatrix& parent, int nesting) {
-  // Scroll rectangles do not cut a mask: players draw a mask's shapes whole.
-  const TMatrix m = parent * o.matrix;
+  // A scroll rectangle moves a mask's content but does not cut it: players draw the
+  // mask's shapes whole.
+  TMatrix m = parent * o.matrix;
+  if (o.hasScrollRect)
+    m = m * TMatrix::Translate(float(-o.scrollRect.xmin), float(-o.scrollRect.ymin));
   MaskContent(mask, o, m, nesting);
 }
 
