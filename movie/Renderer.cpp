@@ -358,11 +358,15 @@ void TMovieRenderer::DrawLayered(TDisplayObject& o, const TMatrix& m, const TCol
   const TMask* clip = FClip;
   FTarget = layer;
   FClip = nullptr;
+  // Masks set by script inside the layer are placed in its pixels too.
+  const TMatrix root = FRootMatrix;
+  FRootMatrix = TMatrix::Translate(float(-box.x0), float(-box.y0)) * FRootMatrix;
   ++FLayerDepth;
   // The colour transform applies to the finished layer, so overlaps inside it do not
   // show through when it is made translucent.
   DrawContent(o, TMatrix::Translate(float(-box.x0), float(-box.y0)) * m, {}, nesting);
   --FLayerDepth;
+  FRootMatrix = root;
   FTarget = target;
   FClip = clip;
   for (const TBitmapFilter& f : *filters)
