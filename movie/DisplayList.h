@@ -70,6 +70,13 @@ struct TDisplayObject {
   // space on, cut to the rectangle's size, at the object's origin.
   bool hasScrollRect = false;
   TRectTwips scrollRect;
+  // setMask: the object masking this one, named by its clip's id when it is a sprite,
+  // else by the id of the timeline holding it and its depth there. A masking object
+  // (isMask) is drawn only as the mask.
+  uint32_t maskClip = 0;
+  uint32_t maskHolder = 0;
+  int32_t maskDepth = 0;
+  bool isMask = false;
   std::vector<TClipAction> clipActions;  // code offsets are in the movie's body
   std::unique_ptr<TTimelineInstance> sprite;
   std::unique_ptr<TButtonInstance> button;

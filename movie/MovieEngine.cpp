@@ -227,6 +227,7 @@ void TMovieEngine::Render(TFramebuffer& target) {
   }
   FRenderer.SetQuality(FQuality);
   FRenderer.SetVideo(FContext.video, FContext.tick);
+  FRenderer.SetInstances(&FContext);
   const TMatrix toPixels = FStage.MovieToViewport();
   FRenderer.Render(target, FRoot->DisplayList(), toPixels, BackgroundColor());
   TRectTwips focus;

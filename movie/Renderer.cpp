@@ -1,6 +1,7 @@
 #include "movie/Renderer.h"
 
 #include "movie/MorphShape.h"
+#include "movie/PlayContext.h"
 #include "movie/Shape.h"
 #include "movie/Text.h"
 #include "movie/Video.h"
@@ -28,6 +29,7 @@ void TMovieRenderer::Render(TFramebuffer& target, TDisplayList& list, const TMat
 void TMovieRenderer::Draw(TFramebuffer& target, TDisplayList& list, const TMatrix& toPixels,
                           const TColorTransform& cxform) {
   FTarget = &target;
+  FRootMatrix = toPixels;
   FStageScale = std::sqrt(std::fabs(toPixels.Determinant()));
   if (!std::isfinite(FStageScale))
     FStageScale = 0;
@@ -75,7 +77,7 @@ void TMovieRenderer::DrawList(TDisplayList& list, const TMatrix& m, const TColor
       FClip = mask;
       continue;
     }
-    if (!o.visible)
+    if (!o.visible || o.isMask)
       continue;
     DrawObject(o, m, cx, nesting);
   }
@@ -288,6 +290,9 @@ void TMovieRenderer::DrawObject(TDisplayObject& o, const TMatrix& parent, const 
   // A scroll rectangle clips to its size at the object's origin, and the content moves
   // so that the rectangle's corner shows there.
   const TMask* outerClip = FClip;
+  TMask* scriptMask = ScriptMask(o, nesting);
+  if (scriptMask)
+    FClip = scriptMask;
   TMask* scrollClip = nullptr;
   if (o.hasScrollRect) {
     const TRectTwips& r = o.scrollRect;
@@ -308,10 +313,11 @@ void TMovieRenderer::DrawObject(TDisplayObject& o, const TMatrix& parent, const 
     DrawLayered(o, m, cx, nesting, mode, filters);
   else
     DrawContent(o, m, cx, nesting);
-  if (scrollClip) {
-    FClip = outerClip;
+  if (scrollClip)
     ReleaseMask();
-  }
+  if (scriptMask)
+    ReleaseMask();
+  FClip = outerClip;
   if (decoded != &kNoFilters)
     --FFilterListsInUse;
 }
@@ -352,11 +358,15 @@ void TMovieRenderer::DrawLayered(TDisplayObject& o, const TMatrix& m, const TCol
   const TMask* clip = FClip;
   FTarget = layer;
   FClip = nullptr;
+  // Masks set by script inside the layer are placed in its pixels too.
+  const TMatrix root = FRootMatrix;
+  FRootMatrix = TMatrix::Translate(float(-box.x0), float(-box.y0)) * FRootMatrix;
   ++FLayerDepth;
   // The colour transform applies to the finished layer, so overlaps inside it do not
   // show through when it is made translucent.
   DrawContent(o, TMatrix::Translate(float(-box.x0), float(-box.y0)) * m, {}, nesting);
   --FLayerDepth;
+  FRootMatrix = root;
   FTarget = target;
   FClip = clip;
   for (const TBitmapFilter& f : *filters)
@@ -434,8 +444,52 @@ void TMovieRenderer::MaskList(TMask& mask, TDisplayList& list, const TMatrix& m,
       MaskObject(mask, o, m, nesting);
 }
 
+TDisplayObject* ScriptMaskOf(const TPlayContext& instances, const TDisplayObject& o, TTimelineInstance*& holder) {
+  holder = nullptr;
+  TDisplayObject* masker = nullptr;
+  if (o.maskClip) {
+    TTimelineInstance* clip = instances.Find(o.maskClip);
+    masker = clip && !clip->Removed() ? clip->Object() : nullptr;
+    holder = masker ? clip->Parent() : nullptr;
+  } else if (o.maskHolder && (holder = instances.Find(o.maskHolder)) && !holder->Removed()) {
+    auto it = holder->DisplayList().find(o.maskDepth);
+    masker = it != holder->DisplayList().end() ? &it->second : nullptr;
+  }
+  return masker && masker != &o && holder ? masker : nullptr;
+}
+
+TMask* TMovieRenderer::ScriptMask(const TDisplayObject& o, int nesting) {
+  if (!FInstances || (o.maskClip == 0 && o.maskHolder == 0))
+    return nullptr;
+  TTimelineInstance* holder = nullptr;
+  TDisplayObject* masker = ScriptMaskOf(*FInstances, o, holder);
+  if (!masker)
+    return nullptr;
+  // The mask stands where it is on the stage, whatever the masked object's place.
+  TMatrix m;
+  for (TTimelineInstance* t = holder; t; t = t->Parent()) {
+    const TDisplayObject* up = t->Object();
+    if (!up)
+      break;
+    m = up->matrix * m;
+  }
+  TMask* mask = AcquireMask();
+  MaskObject(*mask, *masker, FRootMatrix * m, nesting);
+  if (FClip)
+    IntersectMask(*mask, *FClip);
+  return mask;
+}
+
 void TMovieRenderer::MaskObject(TMask& mask, TDisplayObject& o, const TMatrix& parent, int nesting) {
-  const TMatrix m = parent * o.matrix;
+  // A scroll rectangle moves a mask's content but does not cut it: players draw the
+  // mask's shapes whole.
+  TMatrix m = parent * o.matrix;
+  if (o.hasScrollRect)
+    m = m * TMatrix::Translate(float(-o.scrollRect.xmin), float(-o.scrollRect.ymin));
+  MaskContent(mask, o, m, nesting);
+}
+
+void TMovieRenderer::MaskContent(TMask& mask, TDisplayObject& o, const TMatrix& m, int nesting) {
   auto addGeometry = [&](const TShapeGeometry& g) {
     for (const TShapeLayer& layer : g.layers)
       for (const TFillPath& f : layer.fills)

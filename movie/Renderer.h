@@ -19,6 +19,11 @@
 
 namespace movie {
 
+class TPlayContext;
+
+// The object a script made o's mask and the timeline holding it; null when none is there.
+TDisplayObject* ScriptMaskOf(const TPlayContext& instances, const TDisplayObject& o, TTimelineInstance*& holder);
+
 class TMovieRenderer {
  public:
   TMovieRenderer() { FRaster.SetQuality(TQuality::High); }
@@ -31,6 +36,9 @@ class TMovieRenderer {
     FVideo = source;
     FVideoTick = tick;
   }
+
+  // Where masks set by script are looked up (null: such masks are not applied).
+  void SetInstances(const TPlayContext* context) { FInstances = context; }
 
   // Clears the whole target to `background` (opaque) and draws the list.
   void Render(TFramebuffer& target, TDisplayList& list, const TMatrix& toPixels, TRGBA background);
@@ -53,12 +61,18 @@ class TMovieRenderer {
   void DrawVideo(const TDisplayObject& o, const TMatrix& m, const TColorTransform& cx);
   void MaskObject(TMask& mask, TDisplayObject& o, const TMatrix& m, int nesting);
   void MaskList(TMask& mask, TDisplayList& list, const TMatrix& m, int nesting);
+  void MaskContent(TMask& mask, TDisplayObject& o, const TMatrix& m, int nesting);
+  // The coverage of the object a script made o's mask, cut by the clip in force; null
+  // when it has none (or it has gone).
+  TMask* ScriptMask(const TDisplayObject& o, int nesting);
   TMask* AcquireMask();
   void ReleaseMask() { --FMasksInUse; }
   TFramebuffer* AcquireLayer(int width, int height);
   void ReleaseLayer() { --FLayersInUse; }
 
   TRasterizer FRaster;
+  const TPlayContext* FInstances = nullptr;
+  TMatrix FRootMatrix;  // the list given to Draw, to pixels
   TFramebuffer* FTarget = nullptr;
   float FStageScale = 1;  // pixels per twip of the root matrix
   const TMask* FClip = nullptr;  // the clip in force: every active clip layer combined

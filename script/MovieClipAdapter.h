@@ -88,6 +88,13 @@ class TMovieClipAdapter final : public IScriptClip {
   void AttachBitmap(std::shared_ptr<const IScriptBitmap> bitmap, int depth, bool smoothing) override;
   bool ByteCounts(double& loaded, double& total) override;
   void Draw(const TDrawCall& call) override;
+  bool ScrollRect(TClipRect& out) override;
+  void SetScrollRect(const TClipRect* r) override;
+  bool CacheAsBitmap() override;
+  void SetCacheAsBitmap(bool on) override;
+  bool OpaqueBackground(uint32_t& rgb) override;
+  void SetOpaqueBackground(const uint32_t* rgb) override;
+  void SetMask(IScriptClip* mask) override;
   IScriptText* Text() override { return FTextFace.get(); }
   std::vector<std::u16string> StaticTextLines() override;
   IScriptClip* CreateTextField(std::string_view name, int depth, double x, double y, double w, double h) override;

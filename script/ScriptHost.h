@@ -189,6 +189,16 @@ public:
   virtual bool ByteCounts(double&, double&) { return false; }
   // The drawing API; a runtime without one drops the calls.
   virtual void Draw(const TDrawCall&) {}
+  // Display-object properties of SWF 8. The scroll rectangle is in pixels of the clip's
+  // own space (null: none); the background colour is 0xRRGGBB (null: none).
+  virtual bool ScrollRect(TClipRect&) { return false; }
+  virtual void SetScrollRect(const TClipRect*) {}
+  virtual bool CacheAsBitmap() { return false; }
+  virtual void SetCacheAsBitmap(bool) {}
+  virtual bool OpaqueBackground(uint32_t&) { return false; }
+  virtual void SetOpaqueBackground(const uint32_t*) {}
+  // setMask: `mask` (null: none) masks this clip and is no longer drawn itself.
+  virtual void SetMask(IScriptClip*) {}
   // A text field addressed like a clip answers its text face here.
   virtual IScriptText* Text() { return nullptr; }
   // createTextField: a new empty field at a script depth, rectangle in pixels.

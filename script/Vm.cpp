@@ -72,6 +72,7 @@ void TVm::InstallBuiltins() {
   InstallSoundBuiltins(*this);
   InstallPrintJobBuiltins(*this);
   InstallDrawBuiltins(*this);
+  InstallDisplayBuiltins(*this);
   InstallTextBuiltins(*this);
   InstallTextSnapshotBuiltins(*this);
 }

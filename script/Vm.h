@@ -322,6 +322,7 @@ void InstallFileReferenceBuiltins(TVm& vm);
 void InstallSoundBuiltins(TVm& vm);
 void InstallPrintJobBuiltins(TVm& vm);
 void InstallDrawBuiltins(TVm& vm);
+void InstallDisplayBuiltins(TVm& vm);
 void InstallExternalXmlBuiltins(TVm& vm, TObject* externalInterface);
 void InstallTextBuiltins(TVm& vm);
 void InstallTextSnapshotBuiltins(TVm& vm);

@@ -1,0 +1,138 @@
+// Display-object properties scripts set on clips (scrollRect, opaqueBackground,
+// cacheAsBitmap) and setMask: what reads back and what the stage then shows.
+#include "Assembler.h"
+#include "movie/MovieEngine.h"
+#include "script/MovieBridge.h"
+#include "tests/movie/MovieTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace movietest;
+using Log = std::vector<std::string>;
+
+Bytes Square(uint16_t id, int32_t size, TRGBA color) {
+  ShapeWriter s;
+  s.Fills({Fill::Solid(color)}).Rect(0, 0, size, size, 1);
+  return DefineShape(id, s, 0, size, 0, size);
+}
+
+Bytes Code(const std::string& text) {
+  const std::vector<uint8_t> bytes = scripttest::Assemble(text, 8);
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes SpriteOf(uint16_t id, uint16_t shape) {
+  return DefineSprite(id, 1, TagList().Tag(kPlaceObject2, Place2(1, shape)).ShowFrame().Take());
+}
+
+// box: red 20 px at (0, 0); hole: blue 10 px at (5, 5), made box's mask by its path;
+// wide: green 40 px at (50, 50) behind a scroll rectangle (5, 5, 10, 10).
+Bytes MaskAndScrollMovie(const std::string& extra) {
+  Movie m(100, 100);
+  m.Tag(kDefineShape3, Square(1, 400, kRed));
+  m.Tag(kDefineShape3, Square(2, 200, kBlue));
+  m.Tag(kDefineShape3, Square(3, 800, kGreen));
+  m.Tag(kDefineSprite, SpriteOf(10, 1));
+  m.Tag(kDefineSprite, SpriteOf(11, 2));
+  m.Tag(kDefineSprite, SpriteOf(12, 3));
+  const TMatrix holeAt = TMatrix::Translate(100, 100), wideAt = TMatrix::Translate(1000, 1000);
+  m.Tag(kPlaceObject2, PlaceObject2({1, 10, false, nullptr, nullptr, -1, "box"}));
+  m.Tag(kPlaceObject2, PlaceObject2({2, 11, false, &holeAt, nullptr, -1, "hole"}));
+  m.Tag(kPlaceObject2, PlaceObject2({3, 12, false, &wideAt, nullptr, -1, "wide"}));
+  m.Tag(kDoAction, Code(R"(
+    push "hole", 1, "box"
+    getvariable
+    push "setMask"
+    callmethod
+    pop
+    push "wide"
+    getvariable
+    push "scrollRect", 10, 10, 5, 5, 4, "flash"
+    getvariable
+    push "geom"
+    getmember
+    push "Rectangle"
+    newmethod
+    setmember
+    push "wide"
+    getvariable
+    push "scrollRect"
+    getmember
+    push "width"
+    getmember
+    trace
+    push "wide"
+    getvariable
+    push "opaqueBackground", 255
+    setmember
+    push "wide"
+    getvariable
+    push "opaqueBackground"
+    getmember
+    trace
+    push "box"
+    getvariable
+    push "opaqueBackground"
+    getmember
+    trace
+    push "box"
+    getvariable
+    push "cacheAsBitmap", true
+    setmember
+    push "box"
+    getvariable
+    push "cacheAsBitmap"
+    getmember
+    trace
+  )" + extra));
+  m.ShowFrame();
+  return m.Build(false, 8);
+}
+
+struct Player {
+  movie::TMovieEngine engine;
+  script::TMovieBridge bridge{engine};
+  Log lines;
+  Player() {
+    engine.SetHostEvents({[this](const std::string& t) { lines.push_back(t); }, {}, {}, {}, {}});
+  }
+};
+
+TEST(DisplayProps, MaskByPathShowsOnlyWhereTheMaskIsAndScrollRectangleCutsAtTheOrigin) {
+  Player p;
+  ASSERT_TRUE(p.engine.Load(MaskAndScrollMovie("")));
+  EXPECT_EQ(p.lines, (Log{"10", "255", "undefined", "true"}));
+  ExpectProbes(Render(p.engine, 100, 100),
+               {{10, 10, kRed}, {7, 13, kRed}, {2, 2, kWhite}, {17, 17, kWhite},  // box through the hole, unseen hole
+                {52, 52, kGreen}, {58, 58, kGreen}, {45, 45, kWhite}, {62, 62, kWhite}, {75, 75, kWhite}});
+}
+
+TEST(DisplayProps, ClearedMaskAndScrollRectangleShowEverythingAgain) {
+  Player p;
+  ASSERT_TRUE(p.engine.Load(MaskAndScrollMovie(R"(
+    push null, 1, "box"
+    getvariable
+    push "setMask"
+    callmethod
+    pop
+    push "wide"
+    getvariable
+    push "scrollRect", null
+    setmember
+    push "wide"
+    getvariable
+    push "scrollRect"
+    getmember
+    trace
+  )")));
+  EXPECT_EQ(p.lines, (Log{"10", "255", "undefined", "true", "undefined"}));
+  // The mask let go is drawn again.
+  ExpectProbes(Render(p.engine, 100, 100), {{2, 2, kRed}, {17, 17, kRed}, {10, 10, kBlue}, {75, 75, kGreen}});
+}
+
+}  // namespace
