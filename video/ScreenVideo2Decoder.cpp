@@ -73,21 +73,46 @@ bool Inflate(const uint8_t* data, size_t size, const std::vector<uint8_t>* dicti
 
 inline uint8_t Expand5(unsigned v) { return uint8_t(v << 3 | v >> 2); }
 
+// The flags byte after the frame header.
+constexpr uint8_t kHasPalette = 1, kHasKeyImage = 2, kReservedFlags = 0xFC;
+
 }  // namespace
+
+TScreenVideo2Decoder::TScreenVideo2Decoder() { Reset(); }
 
 void TScreenVideo2Decoder::Reset() {
   FHavePicture = false;
   FPicture = raster::TBitmap();
   FKeyPicture = raster::TBitmap();
   FKeyTiles.clear();
+  std::copy(std::begin(kDefaultPalette), std::end(kDefaultPalette), FPalette.begin());
 }
+
+namespace {
+
+// Offset of the first image block: past the header, the flags byte and a palette block.
+bool ImageBlocksStart(const uint8_t* data, size_t size, size_t& at) {
+  at = 5;
+  if (data[4] & kHasPalette) {
+    if (size - at < 2)
+      return false;
+    const size_t n = size_t(data[at]) << 8 | data[at + 1];
+    if (n > size - at - 2)
+      return false;
+    at += 2 + n;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool TScreenVideo2Decoder::IsKeyFrame(const uint8_t* data, size_t size) const {
   TScreenVideoHeader h;
-  if (!ReadScreenVideoHeader(data, size, h) || size < 5 || (data[4] & 3) != 0)
+  size_t at = 0;
+  if (!ReadScreenVideoHeader(data, size, h) || size < 5 || (data[4] & kReservedFlags) != 0 ||
+      !ImageBlocksStart(data, size, at))
     return false;
   const int tiles = ((h.width + h.blockWidth - 1) / h.blockWidth) * ((h.height + h.blockHeight - 1) / h.blockHeight);
-  size_t at = 5;
   for (int i = 0; i < tiles; ++i) {
     if (size - at < 2)
       return false;
@@ -101,8 +126,20 @@ bool TScreenVideo2Decoder::IsKeyFrame(const uint8_t* data, size_t size) const {
   return true;
 }
 
+bool TScreenVideo2Decoder::ReadPalette(const uint8_t* data, size_t size) {
+  // Up to 128 colours, three bytes each in the pixels' B, G, R order; the rest keep the
+  // default palette's.
+  std::vector<uint8_t> bytes(128 * 3);
+  if (size == 0 || !Inflate(data, size, nullptr, bytes) || bytes.size() < 3)
+    return false;
+  std::copy(std::begin(kDefaultPalette), std::end(kDefaultPalette), FPalette.begin());
+  for (size_t i = 0; i + 3 <= bytes.size(); i += 3)
+    FPalette[i / 3] = uint32_t(bytes[i + 2]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i];
+  return true;
+}
+
 bool TScreenVideo2Decoder::DecodeTile(const uint8_t* data, size_t size, int tile, int x0, int y0, int tw, int th,
-                                      bool key) {
+                                      raster::TBitmap& target, const raster::TBitmap* base, bool keepKey) {
   TTileHeader t;
   if (!ReadTileHeader(data, size, t) || (t.depth != 0 && t.depth != 2))
     return false;
@@ -118,20 +155,21 @@ bool TScreenVideo2Decoder::DecodeTile(const uint8_t* data, size_t size, int tile
   }
   FTile.resize(size_t(tw) * t.diffHeight * 3);
   const bool inflated = Inflate(data + t.headerBytes, size - t.headerBytes, dictionary, FTile);
-  if (key)
+  // Only a whole tile can prime the next frames' streams.
+  if (keepKey && !t.diff)
     FKeyTiles[size_t(tile)] = FTile;
-  // A coded tile of an inter frame is its key-frame tile with the changed rows on top;
+  // A coded tile of an inter frame is its key-image tile with the changed rows on top;
   // tiles without data keep the previous frame.
-  if (!key)
+  if (base)
     for (int j = 0; j < th; ++j) {
-      const int y = FPicture.Height() - 1 - (y0 + j);
-      std::copy_n(FKeyPicture.Row(y) + x0, tw, FPicture.Row(y) + x0);
+      const int y = target.Height() - 1 - (y0 + j);
+      std::copy_n(base->Row(y) + x0, tw, target.Row(y) + x0);
     }
   const uint8_t* src = FTile.data();
   const uint8_t* end = src + FTile.size();
   // Rows bottom up, from diffStart.
   for (int j = 0; j < t.diffHeight; ++j) {
-    uint32_t* dst = FPicture.Row(FPicture.Height() - 1 - (y0 + t.diffStart + j)) + x0;
+    uint32_t* dst = target.Row(target.Height() - 1 - (y0 + t.diffStart + j)) + x0;
     for (int i = 0; i < tw; ++i) {
       if (t.depth == 0) {
         if (end - src < 3)
@@ -139,7 +177,7 @@ bool TScreenVideo2Decoder::DecodeTile(const uint8_t* data, size_t size, int tile
         dst[i] = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
         src += 3;
       } else if (src < end && (*src & 0x80) == 0) {
-        dst[i] = 0xFF000000u | kDefaultPalette[*src++];
+        dst[i] = 0xFF000000u | FPalette[*src++];
       } else {
         if (end - src < 2)
           return false;
@@ -153,6 +191,32 @@ bool TScreenVideo2Decoder::DecodeTile(const uint8_t* data, size_t size, int tile
   return inflated;
 }
 
+TScreenVideo2Decoder::TBlocks TScreenVideo2Decoder::DecodeBlocks(const uint8_t* data, size_t size, size_t& at,
+                                                                 const TScreenVideoHeader& h, raster::TBitmap& target,
+                                                                 const raster::TBitmap* base, bool keepKey) {
+  const int columns = (h.width + h.blockWidth - 1) / h.blockWidth;
+  const int rows = (h.height + h.blockHeight - 1) / h.blockHeight;
+  TBlocks result = TBlocks::Ok;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      if (size - at < 2)
+        return TBlocks::Cut;
+      const size_t n = size_t(data[at]) << 8 | data[at + 1];
+      at += 2;
+      if (n == 0)
+        continue;
+      if (n > size - at)
+        return TBlocks::Cut;
+      const int x0 = column * h.blockWidth, y0 = row * h.blockHeight;
+      if (!DecodeTile(data + at, n, row * columns + column, x0, y0, std::min(h.blockWidth, h.width - x0),
+                      std::min(h.blockHeight, h.height - y0), target, base, keepKey))
+        result = TBlocks::Damaged;
+      at += n;
+    }
+  }
+  return result;
+}
+
 TDecodeStatus TScreenVideo2Decoder::Decode(const uint8_t* data, size_t size) {
   FDiagnostic.clear();
   TScreenVideoHeader h;
@@ -160,9 +224,14 @@ TDecodeStatus TScreenVideo2Decoder::Decode(const uint8_t* data, size_t size) {
     FDiagnostic = "Screen Video 2: no frame header";
     return TDecodeStatus::Refused;
   }
-  if (data[4] & 3) {
-    FDiagnostic = "Screen Video 2: frames with their own palette or key image are not supported";
+  if (data[4] & kReservedFlags) {
+    FDiagnostic = "Screen Video 2: reserved frame flags set";
     return TDecodeStatus::Refused;
+  }
+  size_t at = 0;
+  if (!ImageBlocksStart(data, size, at)) {
+    FDiagnostic = "Screen Video 2: frame cut short";
+    return TDecodeStatus::Damaged;
   }
   const bool key = IsKeyFrame(data, size);
   const int columns = (h.width + h.blockWidth - 1) / h.blockWidth;
@@ -179,34 +248,25 @@ TDecodeStatus TScreenVideo2Decoder::Decode(const uint8_t* data, size_t size) {
   }
   FHavePicture = true;
   bool damaged = false;
-  size_t at = 5;
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      if (size - at < 2)
-        goto cut;
-      const size_t n = size_t(data[at]) << 8 | data[at + 1];
-      at += 2;
-      if (n == 0)
-        continue;
-      if (n > size - at)
-        goto cut;
-      const int x0 = column * h.blockWidth, y0 = row * h.blockHeight;
-      if (!DecodeTile(data + at, n, row * columns + column, x0, y0, std::min(h.blockWidth, h.width - x0),
-                      std::min(h.blockHeight, h.height - y0), key))
-        damaged = true;
-      at += n;
-    }
-  }
+  if ((data[4] & kHasPalette) && !ReadPalette(data + 7, at - 7))
+    damaged = true;
+  TBlocks blocks = DecodeBlocks(data, size, at, h, FPicture, key ? nullptr : &FKeyPicture, key);
   if (key)
     FKeyPicture = FPicture;
+  // The key image: tiles the next frames code against, not shown in this one.
+  if (blocks != TBlocks::Cut && (data[4] & kHasKeyImage)) {
+    if (FKeyPicture.Width() != h.width || FKeyPicture.Height() != h.height)
+      FKeyPicture = FPicture;
+    blocks = std::max(blocks, DecodeBlocks(data, size, at, h, FKeyPicture, nullptr, true));
+  }
+  if (blocks == TBlocks::Cut) {
+    FDiagnostic = "Screen Video 2: frame cut short";
+    return TDecodeStatus::Damaged;
+  }
+  damaged = damaged || blocks == TBlocks::Damaged;
   if (damaged)
     FDiagnostic = "Screen Video 2: damaged tile data";
   return damaged ? TDecodeStatus::Damaged : TDecodeStatus::Ok;
-cut:
-  if (key)
-    FKeyPicture = FPicture;
-  FDiagnostic = "Screen Video 2: frame cut short";
-  return TDecodeStatus::Damaged;
 }
 
 }  // namespace video

@@ -7,8 +7,10 @@
 #include "tests/video/FlvWriter.h"
 #include "tests/video/Vp6Encoder.h"
 #include "video/FlvDemuxer.h"
+#include "video/FlvPlayback.h"
 #include "video/SorensonDecoder.h"
 #include "video/Vp6Decoder.h"
+#include "video/YuvFrame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -188,5 +190,64 @@ BENCHMARK(BM_DecodeVp6_640x360)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_DecodeVp6_640x360_ToBgra)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
+
+// Real-time playback of a 640x360 30 fps H.263 file as the component plays it: the file
+// arrives in chunks, every 1/30 s the playback demuxes and decodes up to that time, the
+// picture is converted to BGRA and scaled with smoothing into an 800x450 window.
+// "core_share" is the processing time over the video's duration (the goal: under 0.5).
+constexpr int kPlayFrames = 300;
+
+void BM_PlayH263_640x360_30fps(benchmark::State& state) {
+  static const std::vector<uint8_t> file = [] {
+    const std::string dir = KAVRIN_BENCH_VIDEO_DIR;
+    std::filesystem::create_directories(dir);
+    const std::string flv = dir + "/h263_640x360_30fps.flv";
+    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=30 -frames:v " +
+                             std::to_string(kPlayFrames) + " -c:v flv -b:v 1M -g 60 -an " + flv;
+    std::vector<uint8_t> bytes;
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0 || std::system(make.c_str()) != 0)
+      return bytes;
+    std::ifstream in(flv, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return bytes;
+  }();
+  if (file.empty()) {
+    state.SkipWithError("ffmpeg is not installed: no file to play");
+    return;
+  }
+  raster::TBitmap window;
+  window.Resize(800, 450);
+  double seconds = 0;
+  int64_t plays = 0, shown = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    video::TFlvPlayback playback;
+    uint32_t last = ~0u;
+    const size_t chunk = file.size() / kPlayFrames + 1;
+    size_t fed = 0;
+    for (int frame = 0; frame < kPlayFrames; ++frame) {
+      // A little more than a frame's worth of the file arrives per tick.
+      const size_t n = std::min(file.size() - fed, 2 * chunk);
+      playback.Append(file.data() + fed, n);
+      fed += n;
+      if (fed == file.size())
+        playback.EndData();
+      if (const raster::TBitmap* picture = playback.VideoAt(uint32_t((frame * 1000 + 29) / 30))) {
+        video::ScaleBilinear(*picture, window);
+        shown += playback.PictureTime() != last;
+        last = playback.PictureTime();
+      }
+      benchmark::DoNotOptimize(window.Pixels());
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++plays;
+  }
+  const double perPlay = seconds / double(plays);
+  state.counters["ms_per_frame"] = 1000 * perPlay / kPlayFrames;
+  state.counters["core_share"] = perPlay / (kPlayFrames / 30.0);
+  state.counters["frames_shown"] = double(shown) / double(plays);
+}
+
+BENCHMARK(BM_PlayH263_640x360_30fps)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 BENCHMARK_MAIN();

@@ -5,8 +5,11 @@
 #include "base/MemoryStream.h"
 #include "movieplayer/FlashFilePlayer.h"
 #include "tests/component/ComponentTestSupport.h"
+#include "video/FlvDemuxer.h"
+#include "video/VideoDecoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +37,41 @@ size_t Colours(const std::vector<uint32_t>& p) {
   std::set<uint32_t> seen;
   for (uint32_t c : p) seen.insert(c & 0xFFFFFF);
   return seen.size();
+}
+
+// PSNR in dB over the colour channels of two pictures of the same size.
+double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int shift = 0; shift < 24; shift += 8) {
+      const double d = double((a[i] >> shift) & 255) - double((b[i] >> shift) & 255);
+      sum += d * d;
+    }
+  const double mse = sum / double(a.size() * 3);
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The first picture of the file as the portable decoder makes it, 0xRRGGBB rows top down.
+std::vector<uint32_t> NativeFirstPicture(const std::filesystem::path& flv, int* width, int* height) {
+  std::ifstream in(flv, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  video::TFlvDemuxer demuxer;
+  demuxer.Append(file.data(), file.size());
+  demuxer.EndData();
+  for (const auto& tag : demuxer.Tags()) {
+    if (tag.type != video::TFlvTagType::Video || tag.dataSize < 2) continue;
+    const uint8_t* body = demuxer.Body(tag);
+    auto decoder = video::MakeVideoDecoder(body[0] & 15, video::TVideoPacking::Flv);
+    decoder->Decode(body + 1, tag.dataSize - 1);
+    const raster::TBitmap& p = decoder->Picture();
+    *width = p.Width();
+    *height = p.Height();
+    std::vector<uint32_t> out;
+    for (int y = 0; y < p.Height(); ++y) out.insert(out.end(), p.Row(y), p.Row(y) + p.Width());
+    return out;
+  }
+  return {};
 }
 
 class FlvRealComponent : public testing::Test {
@@ -107,6 +145,33 @@ TEST_F(FlvRealComponent, AnFlvPlaysPausesAndSeeksThroughTheFlvPlayerMovie) {
   // Stop ends the stream; the control is not playing.
   Player->Stop();
   EXPECT_FALSE(Player->Playing());
+}
+
+// The paused first frame in the component's window, as printed from the window, against
+// the portable decoder's picture of the same frame. The video is drawn at its own size
+// and position (today pixel for pixel the same); 40 dB (an average error near 2.5 levels)
+// leaves room for a drawing's rounding and still fails a shifted, scaled, wrongly
+// converted or missing picture (each lands well under 30 dB on this test pattern).
+TEST_F(FlvRealComponent, TheWindowShowsTheDecodedFrame) {
+  if (!LoadFixture()) GTEST_SKIP() << "no pattern.flv (ffmpeg was not there at build time)";
+  int w = 0, h = 0;
+  const std::vector<uint32_t> native = NativeFirstPicture(FixtureFlv(), &w, &h);
+  ASSERT_EQ(w, 120);
+  ASSERT_EQ(h, 90);
+  const auto shown = [&] {
+    std::vector<uint32_t> p = PrintedPixels(Player->WindowHandle(), 120, 90);
+    for (uint32_t& c : p) c &= 0xFFFFFF;
+    return p;
+  };
+  std::vector<uint32_t> want = native;
+  for (uint32_t& c : want) c &= 0xFFFFFF;
+  ASSERT_TRUE(PumpUntil([&] { return Colours(shown()) > 8; }, 10)) << "the first picture did not show";
+  const double psnr = Psnr(shown(), want);
+  EXPECT_GE(psnr, 40.0) << "the window's picture is not the decoded frame";
+  // A picture one pixel off lands far below the threshold.
+  std::vector<uint32_t> shifted(want.size());
+  for (size_t i = 0; i + 1 < want.size(); ++i) shifted[i + 1] = want[i];
+  EXPECT_LT(Psnr(shown(), shifted), 30.0);
 }
 
 // The sound reaches the device, and the picture follows what the device has taken
