@@ -183,6 +183,8 @@ TEST(NumberAndMath, Builtins) {
   const struct { const char* code; const char* out; } cases[] = {
       {"push 16, 1\npush 255, 1, \"Number\"\nnewobject\npush \"toString\"\ncallmethod", "ff"},
       {"push 2, 1\npush 10, 1, \"Number\"\nnewobject\npush \"toString\"\ncallmethod", "1010"},
+      // Radix strings go through a 32-bit integer, as colours read back from bitmaps show.
+      {"push 16, 1\npush 4278190335, 1, \"Number\"\nnewobject\npush \"toString\"\ncallmethod", "-ffff01"},
       {"push -2.5, 1, \"Math\"\ngetvariable\npush \"round\"\ncallmethod", "-2"},
       {"push 2.5, 1, \"Math\"\ngetvariable\npush \"round\"\ncallmethod", "3"},
       {"push 3, 1, 5, 3, \"Math\"\ngetvariable\npush \"max\"\ncallmethod", "5"},
