@@ -254,7 +254,8 @@ public:
   TValue GetVariable(TFrame& fr, TStr* name);
   TValue GetVariableCached(TFrame& fr, TStr* name, const TInstr& in);
   void SetVariable(TFrame& fr, TStr* name, const TValue& v);
-  TObject* ResolveTarget(TFrame& fr, std::u16string_view path);
+  // `leaf` (when given) gets the last value the walk reached, object or not.
+  TObject* ResolveTarget(TFrame& fr, std::u16string_view path, TValue* leaf = nullptr);
   TObject* FindLevel(std::u16string_view name);
 
   SCRIPT_HOT_INLINE void Push(const TValue& v) {

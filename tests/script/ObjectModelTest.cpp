@@ -169,6 +169,18 @@ TEST(ObjectModel, FramesRegistersAndThis) {
         getmember
         trace
       )", {"true", "undefined"}},
+      {"delete2 through a primitive warns, through undefined not", 7, R"(
+        push "o", "p", "s", 1
+        initobject
+        setvariable
+        push "o.p.x"
+        delete2
+        trace
+        push "o.q.x"
+        delete2
+        trace
+      )", {"Parameters of primitive types are no longer coerced into the required type - Object.", "false",
+           "false"}},
   });
 }
 
