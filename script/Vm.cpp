@@ -74,6 +74,7 @@ void TVm::InstallBuiltins() {
   InstallDrawBuiltins(*this);
   InstallTextBuiltins(*this);
   InstallTextSnapshotBuiltins(*this);
+  InstallMovieClipLoaderBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {

@@ -326,6 +326,7 @@ void InstallDrawBuiltins(TVm& vm);
 void InstallExternalXmlBuiltins(TVm& vm, TObject* externalInterface);
 void InstallTextBuiltins(TVm& vm);
 void InstallTextSnapshotBuiltins(TVm& vm);
+void InstallMovieClipLoaderBuiltins(TVm& vm);
 // Selection.onSetFocus(from, to) to its listeners.
 void BroadcastFocusChange(TVm& vm, IScriptClip* from, IScriptClip* to);
 

@@ -341,6 +341,56 @@ TEST(Broadcaster, ListenersGetMessagesInOrder) {
   EXPECT_EQ(rig.FStage.FTraces, (Lines{"one", "two"}));
 }
 
+TEST(Broadcaster, LoaderAndImeShareTheBroadcasterMethods) {
+  TRig rig;
+  // A loader starts as its own listener; System.IME is a broadcaster that is off.
+  EXPECT_EQ(rig.Run(R"(
+    push "m", 0, "MovieClipLoader"
+    newobject
+    setvariable
+    push "m"
+    getvariable
+    push "_listeners"
+    getmember
+    push 0
+    getmember
+    push "m"
+    getvariable
+    strictequals
+    trace
+    push "m"
+    getvariable
+    push "addListener"
+    getmember
+    push "AsBroadcaster"
+    getvariable
+    push "addListener"
+    getmember
+    strictequals
+    trace
+    push "System"
+    getvariable
+    push "IME"
+    getmember
+    push "addListener"
+    getmember
+    push "Key"
+    getvariable
+    push "addListener"
+    getmember
+    strictequals
+    trace
+    push 0, "System"
+    getvariable
+    push "IME"
+    getmember
+    push "getEnabled"
+    callmethod
+    trace
+  )"),
+            (Lines{"true", "true", "true", "false"}));
+}
+
 TEST(External, CallEncodesArgumentsAndCallbacksAnswerInXml) {
   TRig rig;
   auto out = rig.Run(R"(
