@@ -885,7 +885,15 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       }
       case aCall: {
         TValue f = pop();
-        if (auto* c = ClipTarget(*this, fr)) c->CallFrame(ToUtf8(f, ver));
+        // A frame number wraps to 32 bits; "target:frame" calls a frame of another clip.
+        std::string frame = f.IsNumber() ? std::to_string(ToUint32(f.FNum)) : ToUtf8(f, ver);
+        IScriptClip* callee = ClipTarget(*this, fr);
+        if (size_t colon = frame.rfind(':'); colon != std::string::npos) {
+          TObject* o = ResolveTarget(fr, Utf8ToUtf16(frame.substr(0, colon)));
+          callee = o ? ClipOf(TValue(o)) : nullptr;
+          frame.erase(0, colon + 1);
+        }
+        if (callee) callee->CallFrame(frame);
         // Code whose own clip left the stage ends once a call it made comes back.
         if (fr.FOrigTarget && fr.FOrigTarget->FClass == TObjClass::Clip &&
             !static_cast<TClipObject*>(fr.FOrigTarget)->FClip && !fr.FIsFunction)
