@@ -145,6 +145,8 @@ public:
   int FBlockDepth = 0;
   static constexpr int kMaxCallDepth = 256;
   static constexpr int kMaxBlockDepth = 256;
+  // Nested calls past which assignments no longer run watchers or setters.
+  static constexpr int kMaxAccessorDepth = 130;
   static constexpr size_t kMaxArrayLength = 1 << 22;
   static constexpr size_t kMaxStringLength = 1 << 24;
   static constexpr size_t kMaxLiveCells = 4 << 20;
