@@ -88,6 +88,11 @@ bool TBitmapPixels::FloodFill(int x, int y, uint32_t argb) {
 TPixelRect TBitmapPixels::ColorBounds(uint32_t mask, uint32_t color, bool find) const {
   // The stored words against the colour as this bitmap would store it, unmasked.
   uint32_t want = FTransparent ? Premultiply(color) : color;
+  // An opaque bitmap has no alpha to compare: the player drops it from mask and colour.
+  if (!FTransparent) {
+    mask &= 0xFFFFFFu;
+    want &= 0xFFFFFFu;
+  }
   int l = FWidth, t = FHeight, r = -1, b = -1;
   for (int y = 0; y < FHeight; ++y)
     for (int x = 0; x < FWidth; ++x) {

@@ -123,7 +123,7 @@ static TObject* TimelineOf(TVm& vm, TFrame& fr) {
   return root ? root : t;
 }
 
-TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
+TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path, TValue* leaf) {
   TObject* base = TimelineOf(*this, fr);
   if (path.empty()) return base;
   bool slash = path.find(u'/') != std::u16string_view::npos;
@@ -190,6 +190,7 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
     } else {
       next = GetMember(TValue(cur), atom, fr.FVersion);
     }
+    if (leaf) *leaf = next;
     cur = next.AsObject();
     if (!cur) return nullptr;
   }
@@ -885,7 +886,15 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       }
       case aCall: {
         TValue f = pop();
-        if (auto* c = ClipTarget(*this, fr)) c->CallFrame(ToUtf8(f, ver));
+        // A frame number wraps to 32 bits; "target:frame" calls a frame of another clip.
+        std::string frame = f.IsNumber() ? std::to_string(ToUint32(f.FNum)) : ToUtf8(f, ver);
+        IScriptClip* callee = ClipTarget(*this, fr);
+        if (size_t colon = frame.rfind(':'); colon != std::string::npos) {
+          TObject* o = ResolveTarget(fr, Utf8ToUtf16(frame.substr(0, colon)));
+          callee = o ? ClipOf(TValue(o)) : nullptr;
+          frame.erase(0, colon + 1);
+        }
+        if (callee) callee->CallFrame(frame);
         // Code whose own clip left the stage ends once a call it made comes back.
         if (fr.FOrigTarget && fr.FOrigTarget->FClass == TObjClass::Clip &&
             !static_cast<TClipObject*>(fr.FOrigTarget)->FClip && !fr.FIsFunction)
@@ -1151,7 +1160,11 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         // A path names the variable of the object it leads to.
         std::u16string_view target, var;
         if (name->FIsPath && SplitPath(name->Text(), target, var)) {
-          TObject* o = ResolveTarget(fr, target);
+          TValue leaf;
+          TObject* o = ResolveTarget(fr, target, &leaf);
+          // The player names the refusal when the path ends at a string, number or boolean.
+          if (!o && (leaf.IsString() || leaf.IsNumber() || leaf.IsBoolean()))
+            FStage.Trace("Parameters of primitive types are no longer coerced into the required type - Object.");
           Push(TValue(o && !var.empty() ? DeleteMember(o, FHeap.Intern(var), ver) : false));
           break;
         }

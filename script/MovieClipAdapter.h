@@ -51,6 +51,8 @@ class TMovieClipAdapter final : public IScriptClip {
   void SetNumber(TClipProp p, double value) override;
   std::string GetText(TClipProp p) override;
   void SetText(TClipProp p, std::string_view value) override;
+  TClipColor GetColor() override;
+  void SetColor(const TClipColor& c) override;
 
   IScriptClip* Parent() override;
   int Level() override { return 0; }

@@ -58,6 +58,7 @@ std::string NumberToRadixString(double d, int radix) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  d = ToInt32(d);  // the player converts through a 32-bit integer: 0xFF0000FF gives "-ffff01"
   bool negative = d < 0;
   double v = std::fabs(d);
   double ip = std::floor(v);
@@ -70,7 +71,6 @@ std::string NumberToRadixString(double d, int radix) {
     intPart.insert(intPart.begin(), kDigits[digit]);
     ip = q;
   }
-  // The player converts the integral part only (through a 32-bit integer).
   return (negative ? "-" : "") + intPart;
 }
 

@@ -75,6 +75,7 @@ void TVm::InstallBuiltins() {
   InstallDisplayBuiltins(*this);
   InstallTextBuiltins(*this);
   InstallTextSnapshotBuiltins(*this);
+  InstallMovieClipLoaderBuiltins(*this);
 }
 
 void TVm::Trace(TMarker& m) {
@@ -797,12 +798,15 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
     }
   }
   if (p && (p->FFlags & pfReadOnly)) return;
+  // Deep in nested calls the player runs no more watchers or setters; a setter's store is dropped.
+  const bool accessorRoom = FCallDepth < kMaxAccessorDepth;
   if (auto* w = o->FindWatch(atom, ci)) {
-    if (w->FCallback) {
+    if (w->FCallback && accessorRoom) {
       TObject* cb = w->FCallback;
       TValue args[4] = {TValue(atom), p ? p->FValue : q ? q->FValue : TValue(), v, w->FUserData};
-      // The watcher is off while it runs, so a watcher that assigns its own property ends.
-      w->FCallback = nullptr;
+      // Up to SWF 6 the watcher is off while it runs, so a watcher that assigns its own
+      // property ends; later ones run again until the depth runs out.
+      if (version <= 6) w->FCallback = nullptr;
       struct TRestore {
         TVm& vm; TObject* o; TStr* atom; TObject* cb; bool ci;
         ~TRestore() { if (auto* w2 = o->FindWatch(atom, ci)) if (!w2->FCallback) w2->FCallback = cb; }
@@ -831,7 +835,7 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
     }
   }
   if (p && (p->FSetter || p->FGetter)) {
-    if (!p->FSetter) return;
+    if (!p->FSetter || !accessorRoom) return;
     // Up to SWF 6 an accessor's own property is plain while one of its accessors runs:
     // the store is kept and a nested assignment to it is dropped.
     if (version <= 6) {
@@ -847,7 +851,7 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
     return;
   }
   if (q && (q->FSetter || q->FGetter)) {
-    if (q->FSetter) Call(TValue(q->FSetter), TValue(o), &v, 1, version, holder);
+    if (q->FSetter && accessorRoom) Call(TValue(q->FSetter), TValue(o), &v, 1, version, holder);
     return;
   }
   o->AddProp(atom, v);

@@ -145,6 +145,8 @@ public:
   int FBlockDepth = 0;
   static constexpr int kMaxCallDepth = 256;
   static constexpr int kMaxBlockDepth = 256;
+  // Nested calls past which assignments no longer run watchers or setters.
+  static constexpr int kMaxAccessorDepth = 130;
   static constexpr size_t kMaxArrayLength = 1 << 22;
   static constexpr size_t kMaxStringLength = 1 << 24;
   static constexpr size_t kMaxLiveCells = 4 << 20;
@@ -254,7 +256,8 @@ public:
   TValue GetVariable(TFrame& fr, TStr* name);
   TValue GetVariableCached(TFrame& fr, TStr* name, const TInstr& in);
   void SetVariable(TFrame& fr, TStr* name, const TValue& v);
-  TObject* ResolveTarget(TFrame& fr, std::u16string_view path);
+  // `leaf` (when given) gets the last value the walk reached, object or not.
+  TObject* ResolveTarget(TFrame& fr, std::u16string_view path, TValue* leaf = nullptr);
   TObject* FindLevel(std::u16string_view name);
 
   SCRIPT_HOT_INLINE void Push(const TValue& v) {
@@ -326,6 +329,7 @@ void InstallDisplayBuiltins(TVm& vm);
 void InstallExternalXmlBuiltins(TVm& vm, TObject* externalInterface);
 void InstallTextBuiltins(TVm& vm);
 void InstallTextSnapshotBuiltins(TVm& vm);
+void InstallMovieClipLoaderBuiltins(TVm& vm);
 // Selection.onSetFocus(from, to) to its listeners.
 void BroadcastFocusChange(TVm& vm, IScriptClip* from, IScriptClip* to);
 

@@ -60,6 +60,12 @@ TEST(BitmapPixels, AreaOperations) {
   EXPECT_EQ((std::vector<int>{b.FX, b.FY, b.FW, b.FH}), (std::vector<int>{0, 1, 2, 2}));
   b = p.ColorBounds(0xFFFFFFFF, 0xFFFF0000, false);
   EXPECT_EQ((std::vector<int>{b.FX, b.FY, b.FW, b.FH}), (std::vector<int>{0, 0, 4, 3}));
+  // An opaque bitmap leaves alpha out of the comparison on both sides.
+  script::TBitmapPixels opaque(3, 3, false, 0xFF0000DD);
+  b = opaque.ColorBounds(0xFF000000, 0xAA000000, true);
+  EXPECT_EQ((std::vector<int>{b.FX, b.FY, b.FW, b.FH}), (std::vector<int>{0, 0, 3, 3}));
+  b = opaque.ColorBounds(0, 0xDD, true);
+  EXPECT_EQ(b.FW, 0);
 
   EXPECT_TRUE(p.FloodFill(3, 0, 0xFF00FF00));  // the black area is one 4-connected region
   EXPECT_EQ(p.Get32(2, 2), 0xFF00FF00u);

@@ -183,6 +183,8 @@ TEST(NumberAndMath, Builtins) {
   const struct { const char* code; const char* out; } cases[] = {
       {"push 16, 1\npush 255, 1, \"Number\"\nnewobject\npush \"toString\"\ncallmethod", "ff"},
       {"push 2, 1\npush 10, 1, \"Number\"\nnewobject\npush \"toString\"\ncallmethod", "1010"},
+      // Radix strings go through a 32-bit integer, as colours read back from bitmaps show.
+      {"push 16, 1\npush 4278190335, 1, \"Number\"\nnewobject\npush \"toString\"\ncallmethod", "-ffff01"},
       {"push -2.5, 1, \"Math\"\ngetvariable\npush \"round\"\ncallmethod", "-2"},
       {"push 2.5, 1, \"Math\"\ngetvariable\npush \"round\"\ncallmethod", "3"},
       {"push 3, 1, 5, 3, \"Math\"\ngetvariable\npush \"max\"\ncallmethod", "5"},
@@ -337,6 +339,56 @@ TEST(Broadcaster, ListenersGetMessagesInOrder) {
   rig.FStage.FTraces.clear();
   rig.FEngine.Broadcast("Key", "onKeyDown");
   EXPECT_EQ(rig.FStage.FTraces, (Lines{"one", "two"}));
+}
+
+TEST(Broadcaster, LoaderAndImeShareTheBroadcasterMethods) {
+  TRig rig;
+  // A loader starts as its own listener; System.IME is a broadcaster that is off.
+  EXPECT_EQ(rig.Run(R"(
+    push "m", 0, "MovieClipLoader"
+    newobject
+    setvariable
+    push "m"
+    getvariable
+    push "_listeners"
+    getmember
+    push 0
+    getmember
+    push "m"
+    getvariable
+    strictequals
+    trace
+    push "m"
+    getvariable
+    push "addListener"
+    getmember
+    push "AsBroadcaster"
+    getvariable
+    push "addListener"
+    getmember
+    strictequals
+    trace
+    push "System"
+    getvariable
+    push "IME"
+    getmember
+    push "addListener"
+    getmember
+    push "Key"
+    getvariable
+    push "addListener"
+    getmember
+    strictequals
+    trace
+    push 0, "System"
+    getvariable
+    push "IME"
+    getmember
+    push "getEnabled"
+    callmethod
+    trace
+  )"),
+            (Lines{"true", "true", "true", "false"}));
 }
 
 TEST(External, CallEncodesArgumentsAndCallbacksAnswerInXml) {

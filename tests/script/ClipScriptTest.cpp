@@ -136,6 +136,28 @@ TEST(ClipGoto, FrameArgumentsWrapAsIntegersAndTextNamesLabelsOrPaths) {
   }
 }
 
+TEST(ClipGoto, CallRunsAFrameOfItsTimelineOrOfAPathsClip) {
+  const struct {
+    const char* arg;
+    const char* expected;
+  } kCases[] = {
+      {"push 3", "/ call 3"},
+      {"push 4294967299", "/ call 3"},
+      {"push \"intro\"", "/ call intro"},
+      {"push \"/mc:theframe\"", "/mc call theframe"},
+      {"push \"/mc:5\"", "/mc call 5"},
+      {"push \"/none:5\"", ""},
+  };
+  for (const auto& c : kCases) {
+    TRig rig;
+    rig.FStage.FRoot.Add("mc");
+    rig.Run(std::string(c.arg) + "\ncall\n");
+    Lines expected;
+    if (*c.expected) expected.push_back(c.expected);
+    EXPECT_EQ(rig.FStage.FCalls, expected) << c.arg;
+  }
+}
+
 TEST(TargetPaths, ClipsBeforeVariablesAndTheOriginalsSeparators) {
   // (path given to eval, what it names)
   const struct {

@@ -169,6 +169,18 @@ TEST(ObjectModel, FramesRegistersAndThis) {
         getmember
         trace
       )", {"true", "undefined"}},
+      {"delete2 through a primitive warns, through undefined not", 7, R"(
+        push "o", "p", "s", 1
+        initobject
+        setvariable
+        push "o.p.x"
+        delete2
+        trace
+        push "o.q.x"
+        delete2
+        trace
+      )", {"Parameters of primitive types are no longer coerced into the required type - Object.", "false",
+           "false"}},
   });
 }
 
@@ -278,6 +290,45 @@ TEST(ObjectModel, AccessorsAndWatchers) {
         getmember
         trace
       )", {"undefined"}},
+      // From SWF 7 a watcher runs again for its own store, until the nesting is too deep;
+      // then the store goes on without it and the script carries on.
+      {"a watcher that assigns its own property recurses to a limit", 7, R"(
+        push "n", 0
+        setvariable
+        push "o", 0
+        initobject
+        setvariable
+        function w(name, oldv, newv) {
+          push "n", "n"
+          getvariable
+          increment
+          setvariable
+          push "o"
+          getvariable
+          push "x", "newv"
+          getvariable
+          setmember
+          push "newv"
+          getvariable
+          return
+        }
+        push 0, "w"
+        getvariable
+        push "x", 2, "o"
+        getvariable
+        push "watch"
+        callmethod
+        pop
+        push "o"
+        getvariable
+        push "x", 1
+        setmember
+        push "n"
+        getvariable
+        trace
+        push "end"
+        trace
+      )", {"130", "end"}},
   });
 }
 
