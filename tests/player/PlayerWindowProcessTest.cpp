@@ -293,6 +293,35 @@ TEST_F(PlayerWindowProcess, AboutBoxShowsTitleCompanyAndVersion) {
 }
 
 
+TEST_F(PlayerWindowProcess, CommandMaskLeavesTheMenuBarOnlyWhileOneOfItsMenusHasAnEntry) {
+  // Another process cannot read the items; it sees whether the bar takes its height.
+  const int nonClient = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
+  struct TCase {
+    uint16_t Mask;
+    uint8_t ShowMainMenu;
+    bool Bar;
+  } cases[] = {{0xFFFF, 1, true}, {0x2000, 1, true}, {0x0008, 1, true}, {0, 1, false}, {0xFFFF, 0, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.Mask << " menu " << int(c.ShowMainMenu));
+    TPlayerSettings s = Titled("Mask");
+    s.ShowMainMenu = c.ShowMainMenu;
+    s.CommandMask = c.Mask;
+    Package(s);
+    TPlayerProcess player(Exe);
+    HWND wnd = player.WaitForWindow(kFormClass, L"Mask");
+    ASSERT_TRUE(wnd);
+    const RECT outer = Bounds(wnd);
+    const int barHeight = c.Bar ? GetSystemMetrics(SM_CYMENU) : 0;
+    EXPECT_TRUE(Eventually([&] {
+      RECT client{};
+      GetClientRect(wnd, &client);
+      return client.bottom == outer.bottom - outer.top - nonClient - barHeight;
+    }));
+    PostMessageW(wnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(player.WaitForExit(), 0u);
+  }
+}
+
 POINT ClientCentre(HWND wnd) {
   RECT c{};
   GetClientRect(wnd, &c);
