@@ -18,6 +18,8 @@ namespace PanelColors {
 constexpr TColor Back = 0x241E1B;       // the panel, RGB(27, 30, 36)
 constexpr TColor Right = 0x2E2622;      // the preview's part, RGB(34, 38, 46)
 constexpr TColor Line = 0x5A4C46;       // separators and the slider track
+// Dims the preview outside the selection and fills around the movie in it, RGB(14, 16, 20).
+constexpr TColor Shade = 0x14100E;
 constexpr uint32_t Accent = 0xFF2D9CDB; // ARGB
 constexpr uint32_t Glyph = 0xFFE6E9EE;  // ARGB
 }  // namespace PanelColors

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kShadeArgb = 0xFF91836F;  // RGB(145, 131, 111)
 constexpr uint32_t kFrameArgb = 0xFFFFFFFF;
 
 }  // namespace
@@ -82,7 +81,7 @@ void TfrmPlr::UpdatePreview(TBitmap32& bitmap) {
   ShadeLayer->Bitmap().SetSize(PreviewRect.Width, PreviewRect.Height);
   ShadeLayer->SetLocation(shown);
   ShadeLayer->SetOpacity(192);
-  ShadeLayer->Bitmap().Clear(kShadeArgb);
+  ShadeLayer->Bitmap().Clear(ColorToArgb(PanelColors::Shade));
 
   std::tie(SelWidth, SelHeight) = SelectionSize(PreviewRect.Width, zoom_slider->Position(), PreviewAspect);
   SelectionLayer->Bitmap().SetSize(SelWidth, SelHeight);
@@ -98,7 +97,7 @@ void TfrmPlr::MoveSelection(int x, int y) {
   SelectionLayer->Bitmap().FrameRect({0, 0, SelWidth, SelHeight}, kFrameArgb);
   SelectionLayer->Changed();
   TBitmap32& shade = ShadeLayer->Bitmap();
-  shade.Clear(kShadeArgb);
+  shade.Clear(ColorToArgb(PanelColors::Shade));
   ShadeLayer->SetOpacity(192);
   shade.FillRect({x - PreviewRect.Left, y - PreviewRect.Top, x + SelWidth - PreviewRect.Left,
                   y + SelHeight - PreviewRect.Top},

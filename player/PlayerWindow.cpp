@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr TColor kShadeColour = RGB(145, 131, 111);
+constexpr TColor kShadeColour = PanelColors::Shade;
 
 std::string SettingsText(const uint8_t* field, size_t width) { return ReadSettingsText(field, width); }
 
@@ -304,6 +304,7 @@ void TfrmPlr::ApplyWindowLayout() {
   in.MovieHeight = MovieSize.height;
   in.ControlsVisible = pnControls->Visible();
   in.ControlsHeight = pnControls->Height();
+  in.ControlsMinWidth = ScaleForDpi(650);
   in.Left = Left();
   in.Top = Top();
   in.Width = Width();

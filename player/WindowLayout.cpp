@@ -47,7 +47,7 @@ TWindowLayout ComputeWindowLayout(const TLayoutInput& in, const TLayoutMetrics& 
   }
 
   out.MinHeight = in.ControlsHeight + 100;
-  out.MinWidth = in.ControlsVisible ? 650 : 100;
+  out.MinWidth = in.ControlsVisible ? in.ControlsMinWidth : 100;
   TClampedSize size{out.MinWidth, out.MinHeight};
   size.SetWidth(out.Width);
   size.SetHeight(out.Height);
@@ -96,7 +96,7 @@ TWindowLayout ComputeWindowLayout(const TLayoutInput& in, const TLayoutMetrics& 
   }
 
   if (in.ControlsVisible) {
-    playerMin.first = 650;
+    playerMin.first = in.ControlsMinWidth;
     size.SetHeight(size.Height + in.ControlsHeight);
   }
   if (s.ShowMainMenu)

@@ -33,6 +33,9 @@ struct TLayoutInput {
   // The remembered (left, top), -1 where nothing is stored; read only when the settings
   // ask to remember the position.
   std::pair<int, int> StoredPosition{-1, -1};
+  // The narrowest window that still fits the panel; the window scales it and the
+  // panel's height for its DPI.
+  int ControlsMinWidth = 650;
 };
 
 enum class TLayoutShow { Normal, Maximized, FullScreen };

@@ -1,6 +1,7 @@
 // The packaged player's window seen from another process: its outer size for a table of
 // settings, its menus, commands sent as WM_COMMAND, Escape out of full screen, the
-// remembered position across two runs and the about box.
+// remembered position across two runs, the about box, the client area's hit test and
+// the notification-area icon as Wine's stand-alone tray shows it.
 #include "tests/player/SwfForTests.h"
 #include "tests/startup/PlayerProcess.h"
 
@@ -10,6 +11,8 @@
 #include "player/WindowPosition.h"
 
 #include <gtest/gtest.h>
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -285,6 +288,187 @@ TEST_F(PlayerWindowProcess, AboutBoxShowsTitleCompanyAndVersion) {
   EXPECT_FALSE(IsWindowEnabled(wnd));
   PostMessageW(box, WM_CLOSE, 0, 0);
   EXPECT_TRUE(Eventually([&] { return IsWindowEnabled(wnd) != FALSE; }));
+  PostMessageW(wnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(player.WaitForExit(), 0u);
+}
+
+
+TEST_F(PlayerWindowProcess, CommandMaskLeavesTheMenuBarOnlyWhileOneOfItsMenusHasAnEntry) {
+  // Another process cannot read the items; it sees whether the bar takes its height.
+  const int nonClient = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
+  struct TCase {
+    uint16_t Mask;
+    uint8_t ShowMainMenu;
+    bool Bar;
+  } cases[] = {{0xFFFF, 1, true}, {0x2000, 1, true}, {0x0008, 1, true}, {0, 1, false}, {0xFFFF, 0, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.Mask << " menu " << int(c.ShowMainMenu));
+    TPlayerSettings s = Titled("Mask");
+    s.ShowMainMenu = c.ShowMainMenu;
+    s.CommandMask = c.Mask;
+    Package(s);
+    TPlayerProcess player(Exe);
+    HWND wnd = player.WaitForWindow(kFormClass, L"Mask");
+    ASSERT_TRUE(wnd);
+    const RECT outer = Bounds(wnd);
+    const int barHeight = c.Bar ? GetSystemMetrics(SM_CYMENU) : 0;
+    EXPECT_TRUE(Eventually([&] {
+      RECT client{};
+      GetClientRect(wnd, &client);
+      return client.bottom == outer.bottom - outer.top - nonClient - barHeight;
+    }));
+    PostMessageW(wnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(player.WaitForExit(), 0u);
+  }
+}
+
+POINT ClientCentre(HWND wnd) {
+  RECT c{};
+  GetClientRect(wnd, &c);
+  POINT p{c.right / 2, c.bottom / 2};
+  ClientToScreen(wnd, &p);
+  return p;
+}
+
+TEST_F(PlayerWindowProcess, TheClientAreaAnswersAsTheCaptionWhenDraggingByClientIsOn) {
+  struct TCase {
+    uint8_t DragByClient;
+    LRESULT Client;
+  } cases[] = {{0, HTCLIENT}, {1, HTCAPTION}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.DragByClient));
+    TPlayerSettings s = Titled("Hit");
+    s.DragByClient = c.DragByClient;
+    s.Placement = 4;
+    Package(s);
+    TPlayerProcess player(Exe);
+    HWND wnd = player.WaitForWindow(kFormClass, L"Hit");
+    ASSERT_TRUE(wnd);
+    const POINT centre = ClientCentre(wnd);
+    EXPECT_EQ(SendMessageW(wnd, WM_NCHITTEST, 0, MAKELPARAM(centre.x, centre.y)), c.Client);
+    // The caption stays the caption, the frame stays the frame.
+    const RECT r = Bounds(wnd);
+    const int captionY = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    EXPECT_EQ(SendMessageW(wnd, WM_NCHITTEST, 0, MAKELPARAM(centre.x, captionY)), HTCAPTION);
+    PostMessageW(wnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(player.WaitForExit(), 0u);
+  }
+}
+
+
+// Wine's desktop process keeps a stand-alone notification area when no system tray is
+// docked on the X display: a "Wine System Tray" window with one child per icon, the
+// icons' tips and balloons in tooltip windows of that process.
+constexpr wchar_t kTrayIconClass[] = L"__winex11_tray_icon";
+
+BOOL CALLBACK CollectTop(HWND wnd, LPARAM lp) {
+  reinterpret_cast<std::vector<HWND>*>(lp)->push_back(wnd);
+  return TRUE;
+}
+
+std::vector<HWND> TrayIcons() {
+  std::vector<HWND> top, icons;
+  EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&top));
+  for (HWND t : top)
+    for (HWND c : Children(t))
+      if (WindowClass(c) == kTrayIconClass && IsWindowVisible(c))
+        icons.push_back(c);
+  return icons;
+}
+
+std::vector<HWND> VisibleBalloons(DWORD process) {
+  std::vector<HWND> top, balloons;
+  EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&top));
+  for (HWND t : top) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(t, &pid);
+    if (pid == process && WindowClass(t) == TOOLTIPS_CLASSW && IsWindowVisible(t) &&
+        (GetWindowLongW(t, GWL_STYLE) & TTS_BALLOON))
+      balloons.push_back(t);
+  }
+  return balloons;
+}
+
+// The texts of the tools of a tooltip window of another process, read through memory
+// lent in that process (the messages carry pointers). Wine answers no balloon title.
+std::vector<std::wstring> ReadTooltip(HWND tip) {
+  std::vector<std::wstring> out;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tip, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process)
+    return out;
+  constexpr size_t kChars = 512;
+  struct TBlock {
+    TOOLINFOW Info;
+    wchar_t Text[kChars];
+  };
+  auto* remote = static_cast<TBlock*>(VirtualAllocEx(process, nullptr, sizeof(TBlock), MEM_COMMIT, PAGE_READWRITE));
+  if (remote) {
+    const LRESULT count = SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      TBlock local{};
+      local.Info.cbSize = sizeof local.Info;
+      local.Info.lpszText = remote->Text;
+      WriteProcessMemory(process, remote, &local, sizeof local, nullptr);
+      if (SendMessageW(tip, TTM_ENUMTOOLSW, WPARAM(i), LPARAM(&remote->Info)) &&
+          ReadProcessMemory(process, remote, &local, sizeof local, nullptr)) {
+        local.Text[kChars - 1] = 0;
+        out.emplace_back(local.Text);
+      }
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return out;
+}
+
+TEST_F(PlayerWindowProcess, TheTrayIconComesWithItsTipAndBalloonAndGoesAtExit) {
+  const size_t before = TrayIcons().size();
+  TPlayerSettings s = Titled("Tray");
+  s.TrayIcon = 1;
+  s.TrayBalloon = 1;
+  WriteSettingsText(s.TrayTip, sizeof s.TrayTip, "The tray tip");
+  WriteSettingsText(s.BalloonTitle, sizeof s.BalloonTitle, "Balloon title");
+  WriteSettingsText(s.BalloonText, sizeof s.BalloonText, "The balloon's text");
+  Package(s);
+  TPlayerProcess player(Exe);
+  HWND wnd = player.WaitForWindow(kFormClass, L"Tray");
+  ASSERT_TRUE(wnd);
+  std::vector<HWND> icons;
+  ASSERT_TRUE(Eventually([&] { return (icons = TrayIcons()).size() == before + 1; })) << icons.size();
+  DWORD trayProcess = 0;
+  GetWindowThreadProcessId(icons.back(), &trayProcess);
+  // The tip is a tool of one of the tray process's tooltips.
+  std::vector<HWND> top;
+  EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&top));
+  bool tipFound = false;
+  for (HWND t : top) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(t, &pid);
+    if (pid == trayProcess && WindowClass(t) == TOOLTIPS_CLASSW)
+      for (const auto& text : ReadTooltip(t))
+        tipFound |= text == L"The tray tip";
+  }
+  EXPECT_TRUE(tipFound);
+  std::vector<HWND> balloons;
+  ASSERT_TRUE(Eventually([&] { return !(balloons = VisibleBalloons(trayProcess)).empty(); }));
+  const std::vector<std::wstring> balloon = ReadTooltip(balloons.front());
+  EXPECT_NE(std::find(balloon.begin(), balloon.end(), L"The balloon's text"), balloon.end());
+
+  PostMessageW(wnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(player.WaitForExit(), 0u);
+  EXPECT_TRUE(Eventually([&] { return TrayIcons().size() == before; })) << "the icon stayed after exit";
+}
+
+TEST_F(PlayerWindowProcess, WithoutTheSettingNoTrayIconAppears) {
+  const size_t before = TrayIcons().size();
+  Package(Titled("No tray"));
+  TPlayerProcess player(Exe);
+  HWND wnd = player.WaitForWindow(kFormClass, L"No tray");
+  ASSERT_TRUE(wnd);
+  Sleep(500);
+  EXPECT_EQ(TrayIcons().size(), before);
   PostMessageW(wnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(player.WaitForExit(), 0u);
 }

@@ -84,6 +84,27 @@ TEST(WindowLayout, AllSettingsZeroPlacesTheMovieSizedWindowTopLeft) {
   EXPECT_EQ(l.Height, 431);
 }
 
+TEST(WindowLayout, APanelScaledForTheScreenWidensTheMinimumWithIt) {
+  // A small movie: the window grows to what the panel needs, at 100 % and at 200 %.
+  struct TCase {
+    int ControlsHeight, ControlsMinWidth;
+    int MinWidth, MinHeight, PlayerMinWidth;
+  } cases[] = {{133, 650, 650, 233, 650}, {266, 1300, 1300, 366, 1300}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ControlsMinWidth);
+    TPlayerSettings s{};
+    s.CaptionStyle = 1;
+    TLayoutInput in{&s, 200, 50, true, c.ControlsHeight, 0, 0, 0, 0};
+    in.ControlsMinWidth = c.ControlsMinWidth;
+    const TWindowLayout l = ComputeWindowLayout(in, Metrics());
+    EXPECT_EQ(l.MinWidth, c.MinWidth);
+    EXPECT_EQ(l.MinHeight, c.MinHeight);
+    EXPECT_EQ(l.Width, c.MinWidth);
+    ASSERT_TRUE(l.PlayerMinSize);
+    EXPECT_EQ(l.PlayerMinSize->first, c.PlayerMinWidth);
+  }
+}
+
 TEST(WindowLayout, PlacementTable) {
   const TLayoutMetrics m = Metrics(40);
   const int w = 501, h = 301;  // odd, so the halves truncate
