@@ -116,9 +116,13 @@ TObject* TVm::FindLevel(std::u16string_view name) {
 // left the stage falls back to the code's own clip, and that to the main timeline.
 static TObject* TimelineOf(TVm& vm, TFrame& fr) {
   auto gone = [](TObject* o) { return o && o->FClass == TObjClass::Clip && !static_cast<TClipObject*>(o)->FClip; };
+  if (fr.FBadTarget) return nullptr;
   TObject* t = fr.FTarget ? fr.FTarget : fr.FOrigTarget;
   if (!gone(t)) return t;
   if (t == fr.FTarget && fr.FOrigTarget && !gone(fr.FOrigTarget)) return fr.FOrigTarget;
+  // A function whose defining clip left acts on the clip it is called on.
+  TObject* self = fr.FIsFunction ? fr.FThis.AsObject() : nullptr;
+  if (self && self->FClass == TObjClass::Clip && !gone(self)) return self;
   TObject* root = vm.ClipObject(vm.FStage.Level(0));
   return root ? root : t;
 }
@@ -140,7 +144,8 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
   }
   while (i < path.size()) {
     size_t j = i;
-    if (path.compare(i, 2, u"..") == 0 && (i + 2 == path.size() || path[i + 2] == '/' || path[i + 2] == ':')) {
+    // ".." climbs when it ends the path or a slash follows; "..:" names nothing.
+    if (path.compare(i, 2, u"..") == 0 && (i + 2 == path.size() || path[i + 2] == '/')) {
       j = i + 2;
       TObject* from = first ? base : cur;
       IScriptClip* c = ClipOf(TValue(from));
@@ -148,12 +153,15 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
       cur = p ? ClipObject(p) : nullptr;
       if (!cur) return nullptr;
       first = false;
+      if (j < path.size() && path[j] == '/') sawSlash = true;
       i = j < path.size() ? j + 1 : j;
       continue;
     }
-    // "a/:b" is "a/b": a colon right after a slash separates nothing more.
-    if (path[i] == ':' && i > 0 && path[i - 1] == '/') {
-      ++i;
+    // Colons opening a segment separate nothing more ("::a", "a/:b", "a:::b"); a path that
+    // ends in them names nothing.
+    if (path[i] == ':' && (i == 0 || path[i - 1] == '/' || path[i - 1] == ':' || path[i - 1] == '.')) {
+      while (i < path.size() && path[i] == ':') ++i;
+      if (i == path.size()) return nullptr;
       continue;
     }
     // Dots separate names until the first slash; after it they are part of a name.
@@ -201,8 +209,6 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
 static bool SplitPath(std::u16string_view t, std::u16string_view& target, std::u16string_view& var) {
   size_t colon = t.rfind(u':');
   size_t dot = t.rfind(u'.');
-  while (dot != std::u16string_view::npos && dot > 0 && t[dot - 1] == '.')
-    dot = dot >= 2 ? t.rfind(u'.', dot - 2) : std::u16string_view::npos;  // ".." climbs, it is no separator
   size_t at = colon == std::u16string_view::npos ? dot
               : dot == std::u16string_view::npos ? colon
                                                   : std::max(colon, dot);
@@ -428,12 +434,12 @@ TValue TVm::RunFunction(TFunction* f, const TValue& thisv, const TValue* args, i
     // super is an object even where there is nothing above the method's holder.
     if (fl & 0x1000) preload(TValue(FHeap.New<TSuperObject>(fr.FThis.AsObject(), superBase)));
     if (fl & 0x4000) {
-      IScriptClip* c = ClipOf(TValue(f->FTarget));
+      IScriptClip* c = ClipOf(TValue(TimelineOf(*this, fr)));
       preload(c ? TValue(ClipObject(RootOf(c))) : TValue());
     }
     // A timeline without a parent takes no register: _global moves up into its place.
     if (fl & 0x8000) {
-      IScriptClip* c = ClipOf(TValue(f->FTarget));
+      IScriptClip* c = ClipOf(TValue(TimelineOf(*this, fr)));
       if (IScriptClip* p = c ? c->Parent() : nullptr) preload(TValue(ClipObject(p)));
     }
     if (fl & 0x0001) preload(TValue(FGlobal));
@@ -733,6 +739,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aSetTarget:
       case aSetTarget2: {
         TValue t = in.FOp == aSetTarget ? TValue(in.FStr) : pop();
+        fr.FBadTarget = false;
         if (t.IsObject() && t.FObj->FClass == TObjClass::Clip) {
           fr.FTarget = t.FObj;
         } else {
@@ -740,6 +747,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           // A target path counts from the code's own timeline, not from the target now set.
           fr.FTarget = fr.FOrigTarget;
           fr.FTarget = s->Empty() ? fr.FOrigTarget : ResolveTarget(fr, s->Text());
+          fr.FBadTarget = !fr.FTarget;
         }
         break;
       }

@@ -51,6 +51,7 @@ struct TFrame {
   TObject* FActivation = nullptr;
   TObject* FTarget = nullptr;      // current tellTarget/SetTarget target, null if invalid
   TObject* FOrigTarget = nullptr;  // the timeline the code belongs to
+  bool FBadTarget = false;         // the last SetTarget named nothing: no timeline is acted on
   TValue FThis;
   TFunction* FCallee = nullptr;
   TObject* FArguments = nullptr;

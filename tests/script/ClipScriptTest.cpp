@@ -152,6 +152,11 @@ TEST(TargetPaths, ClipsBeforeVariablesAndTheOriginalsSeparators) {
       {"a/b.c", "c var"},
       {"a/b.c/d", "undefined"},       // the variable "c/d" of a/b
       {"a/b:", "undefined"},          // no variable named
+      {"::a:b", "_level0.a.b"},       // colons opening a segment separate nothing
+      {":::a.:::b:c", "c var"},
+      {"a/:::b:c", "c var"},
+      {"a:::b", "undefined"},         // the variable b of "a::", which names nothing
+      {"a/b/../b", "undefined"},      // split at the last dot: the variable "./b" of "a/b/."
   };
   for (const auto& c : kCases) {
     TRig rig;
@@ -188,4 +193,69 @@ TEST(TargetPaths, ANestedTellTargetCountsFromTheCodesOwnTimeline) {
   rig.FStage.FRoot.Add("a").Add("b");
   EXPECT_EQ(rig.Run("settarget \"a\"\nsettarget \"a.b\"\npush \"\", 11\ngetproperty\ntrace\nsettarget \"\"\n"),
             Lines{"/a/b"});
+}
+
+TEST(TargetPaths, ATellTargetThatNamesNothingActsOnNoTimeline) {
+  // (target set, what _target then reads)
+  const struct {
+    const char* target;
+    const char* expected;
+  } kCases[] = {
+      {"a", "/a"},
+      {"nobody", "undefined"},    // no fallback to the code's own timeline
+      {"a::", "undefined"},       // trailing colons name nothing
+      {"::a", "/a"},
+      {"a/../a", "/a"},
+      {"a/..:a", "undefined"},    // ".." then a colon: the name "a" of the main timeline
+      {"../a", "undefined"},      // the main timeline has no parent
+  };
+  for (const auto& c : kCases) {
+    TRig rig;
+    rig.FStage.FRoot.Add("a");
+    EXPECT_EQ(rig.Run(std::string("settarget \"") + c.target + "\"\npush \"\", 11\ngetproperty\ntrace\nsettarget \"\"\n"
+                      "push \"\", 11\ngetproperty\ntrace\n"),
+              (Lines{c.expected, "/"}))
+        << c.target;
+  }
+}
+
+TEST(TargetPaths, AFunctionWhoseClipLeftActsOnTheClipItIsCalledOn) {
+  TRig rig;
+  TFakeClip& home = rig.FStage.FRoot.Add("home");
+  rig.FStage.FRoot.Add("other");
+  // f is defined on home and reports its timeline and the _root and _parent registers.
+  rig.Run(R"(
+    push "_global"
+    getvariable
+    push "f"
+    function2 () regs=3 flags=0xc000 {
+      push "", 11
+      getproperty
+      trace
+      push r:1, 11
+      getproperty
+      trace
+      push r:2, 11
+      getproperty
+      trace
+    }
+    setmember
+  )", 8, &home);
+  const std::string call = R"(
+    push "other"
+    getvariable
+    push "f", "_global"
+    getvariable
+    push "f"
+    getmember
+    setmember
+    push 0, "other"
+    getvariable
+    push "f"
+    callmethod
+    pop
+  )";
+  EXPECT_EQ(rig.Run(call), (Lines{"/home", "/", "/"}));
+  rig.FEngine.ClipRemoved(home);
+  EXPECT_EQ(rig.Run(call), (Lines{"/other", "/", "/"}));
 }
