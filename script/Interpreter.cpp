@@ -51,17 +51,6 @@ struct TBlockDepth {
   ~TBlockDepth() { --FVm.FBlockDepth; }
 };
 
-bool StartsWithLevel(std::u16string_view t, bool ci) {
-  if (t.size() < 7) return false;
-  static const char16_t kLevel[] = u"_level";
-  for (int i = 0; i < 6; ++i) {
-    char16_t c = ci ? FoldChar(t[static_cast<size_t>(i)]) : t[static_cast<size_t>(i)];
-    if (c != kLevel[i]) return false;
-  }
-  for (size_t i = 6; i < t.size(); ++i)
-    if (t[i] < '0' || t[i] > '9') return false;
-  return true;
-}
 
 bool HasNamed(TVm& vm, TObject* o, TStr* atom, int version) {
   int depth = 0;
@@ -106,10 +95,27 @@ TValue TVm::GetVariableCached(TFrame& fr, TStr* name, const TInstr& in) {
   return v;
 }
 
+// "_levelN" and its old spelling "_flashN": the digits are read as far as they go (none
+// is level 0) and wrap at 32 bits, as the original reads them.
+bool IsLevelName(std::u16string_view t, bool ci) {
+  if (t.size() < 6) return false;
+  static const char16_t kLevel[] = u"_level";
+  static const char16_t kFlash[] = u"_flash";
+  bool level = true, flash = true;
+  for (size_t i = 0; i < 6; ++i) {
+    char16_t c = ci ? FoldChar(t[i]) : t[i];
+    level = level && c == kLevel[i];
+    flash = flash && c == kFlash[i];
+  }
+  return level || flash;
+}
+
 TObject* TVm::FindLevel(std::u16string_view name) {
-  int n = 0;
-  for (size_t i = 6; i < name.size() && n < 100000; ++i) n = n * 10 + (name[i] - '0');
-  return ClipObject(FStage.Level(n));
+  if (name.size() > 6 && name[6] == '-') return nullptr;
+  uint32_t n = 0;
+  for (size_t i = 6; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) n = n * 10u + (name[i] - '0');
+  if (n > 0x7fffffffu) return nullptr;
+  return ClipObject(FStage.Level(static_cast<int>(n)));
 }
 
 // The timeline code acts on: the tellTarget target, else the code's own clip. One that
@@ -187,7 +193,7 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
         next = fr.FThis.IsObject() ? fr.FThis : TValue(base);
       } else if (key == A.global) {
         next = TValue(FGlobal);
-      } else if (StartsWithLevel(atom->Text(), fr.FCi)) {
+      } else if (IsLevelName(atom->Text(), fr.FCi)) {
         next = TValue(FindLevel(atom->Text()));
       } else if (slash) {
         next = base ? GetMember(TValue(base), atom, fr.FVersion) : TValue();
@@ -280,10 +286,6 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
       return TValue(FHeap.New<TSuperObject>(fr.FThis.AsObject(), fr.FSuperBase));
     }
   }
-  if (name->Length() > 6 && name->Text()[0] == '_' && StartsWithLevel(name->Text(), fr.FCi)) {
-    TObject* l = FindLevel(name->Text());
-    return l ? TValue(l) : TValue();
-  }
   TValue out;
   for (size_t i = fr.FWith.size(); i-- > 0;)
     if (TryGet(fr.FWith[i], name, ver, out)) return out;
@@ -300,6 +302,11 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
       if (ver <= 4 && o == FGlobal) continue;
       if (TryGet(o, name, ver, out)) return out;
     }
+  }
+  // Timelines answer level names themselves; code with none still reaches the levels.
+  if (name->Length() >= 6 && name->Text()[0] == '_' && IsLevelName(name->Text(), fr.FCi)) {
+    TObject* l = FindLevel(name->Text());
+    return l ? TValue(l) : TValue();
   }
   return TValue();
 }
@@ -921,7 +928,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         TUrlMethod method = (flags & 3) == 1 ? TUrlMethod::Get : (flags & 3) == 2 ? TUrlMethod::Post : TUrlMethod::None;
         std::string t = ToUtf8(target, ver);
         TUrlKind kind = (flags & 0x80) ? TUrlKind::LoadVariables
-                        : ((flags & 0x40) || StartsWithLevel(AsciiToUtf16(t), true)) ? TUrlKind::LoadMovie
+                        : ((flags & 0x40) || IsLevelName(AsciiToUtf16(t), true)) ? TUrlKind::LoadMovie
                                                                                        : TUrlKind::Browser;
         if ((flags & 0x40) || kind == TUrlKind::LoadVariables) {
           // A clip target travels as its full path.

@@ -617,6 +617,13 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
         out = TValue(ClipObject(RootOf(c->FClip)));
         return true;
       }
+      // A level name: a variable of that name, else the level, never a child or the prototype.
+      if (IsLevelName(atom->Text(), ci)) {
+        TProp* p = o->FindOwn(atom, ci);
+        TObject* level = p && !p->FGetter ? nullptr : FindLevel(atom->Text());
+        out = p && !p->FGetter ? p->FValue : level ? TValue(level) : TValue();
+        return true;
+      }
       // A timeline answers "this" in any case with itself.
       if (ci && atom->FFolded == A.this_) {
         out = TValue(o);

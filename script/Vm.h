@@ -41,6 +41,9 @@ struct TCallInfo {
   TObject* ThisObject() const { return FThis.AsObject(); }
 };
 
+// A name the original reads as a level: "_levelN", "_flashN".
+bool IsLevelName(std::u16string_view t, bool ci);
+
 struct TFrame {
   TActionCode* FCode = nullptr;
   int FVersion = 7;

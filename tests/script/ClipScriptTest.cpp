@@ -259,3 +259,31 @@ TEST(TargetPaths, AFunctionWhoseClipLeftActsOnTheClipItIsCalledOn) {
   rig.FEngine.ClipRemoved(home);
   EXPECT_EQ(rig.Run(call), (Lines{"/other", "/", "/"}));
 }
+
+TEST(TargetPaths, LevelNamesAsTheOriginalReadsThem) {
+  // (name, what it names as a variable and as a member of the main timeline)
+  const struct {
+    const char* name;
+    const char* expected;
+  } kCases[] = {
+      {"_level0", "_level0"},
+      {"_flash0", "_level0"},          // the old spelling
+      {"_level", "_level0"},           // no digits: level 0
+      {"_level0a", "_level0"},         // digits read as far as they go
+      {"_level4294967296", "_level0"}, // wraps at 32 bits
+      {"_level2147483648", "undefined"},
+      {"_level1", "undefined"},        // an empty level
+      {"_level-1", "undefined"},
+  };
+  for (const auto& c : kCases) {
+    TRig rig;
+    rig.FStage.FRoot.Add(c.name);  // a child of that name is hidden by the level
+    EXPECT_EQ(rig.Run(std::string("push \"") + c.name + "\"\ngetvariable\ntrace\npush \"_root\"\ngetvariable\npush \"" +
+                      c.name + "\"\ngetmember\ntrace\n"),
+              (Lines{c.expected, c.expected}))
+        << c.name;
+  }
+  // A variable of a level's name hides the level.
+  TRig rig;
+  EXPECT_EQ(rig.Run("push \"_level0\", 50\nsetvariable\npush \"_level0\"\ngetvariable\ntrace\n"), Lines{"50"});
+}
