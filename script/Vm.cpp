@@ -768,10 +768,10 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
       if (it != FClipPropByName.end()) {
         TClipProp p = static_cast<TClipProp>(it->second);
         if (IsTextProp(p)) c->FClip->SetText(p, ToUtf8(value, version));
-        else if (p == TClipProp::Visible) c->FClip->SetNumber(p, ToBool(value, version) ? 1 : 0);
         else {
+          // _visible too takes a number: a value that is none ("false", {}) leaves it.
           double d = ToNum(value, version);
-          if (!std::isnan(d)) c->FClip->SetNumber(p, d);
+          if (!std::isnan(d)) c->FClip->SetNumber(p, p == TClipProp::Visible ? (d != 0 ? 1 : 0) : d);
         }
         return;
       }
