@@ -599,6 +599,12 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
       auto it = FClipPropByName.find(atom->FFolded);
       if (it != FClipPropByName.end()) {
         TClipProp p = static_cast<TClipProp>(it->second);
+        // From SWF 6 each clip holds its own _focusrect, null until set.
+        if (p == TClipProp::FocusRect && version >= 6) {
+          TProp* own = o->FindOwn(atom, ci);
+          out = own && !own->FGetter ? own->FValue : TValue::Null();
+          return true;
+        }
         if (IsTextProp(p)) out = TValue(NewStr(Utf8ToUtf16(c->FClip->GetText(p))));
         else if (p == TClipProp::Visible && version >= 5) out = TValue(c->FClip->GetNumber(p) != 0);
         else out = TValue(c->FClip->GetNumber(p));
@@ -767,6 +773,7 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
       auto it = FClipPropByName.find(atom->FFolded);
       if (it != FClipPropByName.end()) {
         TClipProp p = static_cast<TClipProp>(it->second);
+        if (p == TClipProp::FocusRect && version >= 6) break;  // a plain property of the clip
         if (IsTextProp(p)) c->FClip->SetText(p, ToUtf8(value, version));
         else {
           // _visible too takes a number: a value that is none ("false", {}) leaves it.

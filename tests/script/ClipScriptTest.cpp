@@ -287,3 +287,34 @@ TEST(TargetPaths, LevelNamesAsTheOriginalReadsThem) {
   TRig rig;
   EXPECT_EQ(rig.Run("push \"_level0\", 50\nsetvariable\npush \"_level0\"\ngetvariable\ntrace\n"), Lines{"50"});
 }
+
+TEST(ClipProperties, VisibleTakesANumberAndFocusRectIsTheClipsOwn) {
+  // (value assigned to a visible clip's _visible, what it reads back)
+  const struct {
+    const char* push;
+    const char* expected;
+  } kCases[] = {
+      {"false", "false"},
+      {"\"1\"", "true"},
+      {"\"0000\"", "false"},
+      {"\"false\"", "true"},  // no number: unchanged
+      {"undefined", "true"},
+      {"null", "true"},
+      {"0", "false"},
+  };
+  for (const auto& c : kCases) {
+    TRig rig;
+    rig.FStage.FRoot.Add("mc");
+    rig.Run("push \"mc\"\ngetvariable\npush \"_visible\", true\nsetmember\n", 8);
+    EXPECT_EQ(rig.Run(std::string("push \"mc\"\ngetvariable\npush \"_visible\", ") + c.push +
+                          "\nsetmember\npush \"mc\"\ngetvariable\npush \"_visible\"\ngetmember\ntrace\n",
+                      8),
+              Lines{c.expected})
+        << c.push;
+  }
+  TRig rig;
+  rig.FStage.FRoot.Add("mc");
+  const std::string read = "push \"mc\"\ngetvariable\npush \"_focusrect\"\ngetmember\ntrace\n";
+  EXPECT_EQ(rig.Run(read, 8), Lines{"null"});
+  EXPECT_EQ(rig.Run("push \"mc\"\ngetvariable\npush \"_focusrect\", false\nsetmember\n" + read, 8), Lines{"false"});
+}
