@@ -342,7 +342,8 @@ void TVm::SetVariable(TFrame& fr, TStr* name, const TValue& v) {
     for (size_t i = scope.size(); i-- > 0;) {
       TObject* o = scope[i];
       if (o == fr.FOrigTarget) o = TimelineOf(*this, fr);
-      if (!o) continue;
+      // _global is only written through its name: a plain assignment makes a timeline variable.
+      if (!o || o == FGlobal) continue;
       if (HasNamed(*this, o, name, ver)) {
         SetMember(o, name, v, ver);
         return;

@@ -318,3 +318,27 @@ TEST(ClipProperties, VisibleTakesANumberAndFocusRectIsTheClipsOwn) {
   EXPECT_EQ(rig.Run(read, 8), Lines{"null"});
   EXPECT_EQ(rig.Run("push \"mc\"\ngetvariable\npush \"_focusrect\", false\nsetmember\n" + read, 8), Lines{"false"});
 }
+
+TEST(TargetPaths, APlainAssignmentNeverWritesGlobal) {
+  TRig rig;
+  EXPECT_EQ(rig.Run(R"(
+    push "_global"
+    getvariable
+    push "foo", "global"
+    setmember
+    push "foo"
+    getvariable
+    trace
+    push "foo", "root"
+    setvariable
+    push "foo"
+    getvariable
+    trace
+    push "_global"
+    getvariable
+    push "foo"
+    getmember
+    trace
+  )"),
+            (Lines{"global", "root", "global"}));
+}
