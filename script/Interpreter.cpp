@@ -133,7 +133,7 @@ static TObject* TimelineOf(TVm& vm, TFrame& fr) {
   return root ? root : t;
 }
 
-TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
+TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path, bool knowsThis) {
   TObject* base = TimelineOf(*this, fr);
   if (path.empty()) return base;
   bool slash = path.find(u'/') != std::u16string_view::npos;
@@ -190,6 +190,7 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path) {
         IScriptClip* c = ClipOf(TValue(base));
         next = c ? TValue(ClipObject(RootOf(c))) : TValue();
       } else if (key == A.this_) {
+        if (!knowsThis) return nullptr;
         next = fr.FThis.IsObject() ? fr.FThis : TValue(base);
       } else if (key == A.global) {
         next = TValue(FGlobal);
@@ -754,7 +755,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           TStr* s = ToStr(t, ver);
           // A target path counts from the code's own timeline, not from the target now set.
           fr.FTarget = fr.FOrigTarget;
-          fr.FTarget = s->Empty() ? fr.FOrigTarget : ResolveTarget(fr, s->Text());
+          fr.FTarget = s->Empty() ? fr.FOrigTarget : ResolveTarget(fr, s->Text(), false);
           fr.FBadTarget = !fr.FTarget;
         }
         break;

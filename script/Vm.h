@@ -258,7 +258,8 @@ public:
   TValue GetVariable(TFrame& fr, TStr* name);
   TValue GetVariableCached(TFrame& fr, TStr* name, const TInstr& in);
   void SetVariable(TFrame& fr, TStr* name, const TValue& v);
-  TObject* ResolveTarget(TFrame& fr, std::u16string_view path);
+  // knowsThis: false for a tellTarget target, where "this" names nothing.
+  TObject* ResolveTarget(TFrame& fr, std::u16string_view path, bool knowsThis = true);
   TObject* FindLevel(std::u16string_view name);
 
   SCRIPT_HOT_INLINE void Push(const TValue& v) {

@@ -208,6 +208,7 @@ TEST(TargetPaths, ATellTargetThatNamesNothingActsOnNoTimeline) {
       {"a/../a", "/a"},
       {"a/..:a", "undefined"},    // ".." then a colon: the name "a" of the main timeline
       {"../a", "undefined"},      // the main timeline has no parent
+      {"this.a", "undefined"},    // a target path knows no "this"
   };
   for (const auto& c : kCases) {
     TRig rig;
