@@ -51,17 +51,6 @@ struct TBlockDepth {
   ~TBlockDepth() { --FVm.FBlockDepth; }
 };
 
-bool StartsWithLevel(std::u16string_view t, bool ci) {
-  if (t.size() < 7) return false;
-  static const char16_t kLevel[] = u"_level";
-  for (int i = 0; i < 6; ++i) {
-    char16_t c = ci ? FoldChar(t[static_cast<size_t>(i)]) : t[static_cast<size_t>(i)];
-    if (c != kLevel[i]) return false;
-  }
-  for (size_t i = 6; i < t.size(); ++i)
-    if (t[i] < '0' || t[i] > '9') return false;
-  return true;
-}
 
 bool HasNamed(TVm& vm, TObject* o, TStr* atom, int version) {
   int depth = 0;
@@ -106,24 +95,45 @@ TValue TVm::GetVariableCached(TFrame& fr, TStr* name, const TInstr& in) {
   return v;
 }
 
+// "_levelN" and its old spelling "_flashN": the digits are read as far as they go (none
+// is level 0) and wrap at 32 bits, as the original reads them.
+bool IsLevelName(std::u16string_view t, bool ci) {
+  if (t.size() < 6) return false;
+  static const char16_t kLevel[] = u"_level";
+  static const char16_t kFlash[] = u"_flash";
+  bool level = true, flash = true;
+  for (size_t i = 0; i < 6; ++i) {
+    char16_t c = ci ? FoldChar(t[i]) : t[i];
+    level = level && c == kLevel[i];
+    flash = flash && c == kFlash[i];
+  }
+  return level || flash;
+}
+
 TObject* TVm::FindLevel(std::u16string_view name) {
-  int n = 0;
-  for (size_t i = 6; i < name.size() && n < 100000; ++i) n = n * 10 + (name[i] - '0');
-  return ClipObject(FStage.Level(n));
+  if (name.size() > 6 && name[6] == '-') return nullptr;
+  uint32_t n = 0;
+  for (size_t i = 6; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) n = n * 10u + (name[i] - '0');
+  if (n > 0x7fffffffu) return nullptr;
+  return ClipObject(FStage.Level(static_cast<int>(n)));
 }
 
 // The timeline code acts on: the tellTarget target, else the code's own clip. One that
 // left the stage falls back to the code's own clip, and that to the main timeline.
 static TObject* TimelineOf(TVm& vm, TFrame& fr) {
   auto gone = [](TObject* o) { return o && o->FClass == TObjClass::Clip && !static_cast<TClipObject*>(o)->FClip; };
+  if (fr.FBadTarget) return nullptr;
   TObject* t = fr.FTarget ? fr.FTarget : fr.FOrigTarget;
   if (!gone(t)) return t;
   if (t == fr.FTarget && fr.FOrigTarget && !gone(fr.FOrigTarget)) return fr.FOrigTarget;
+  // A function whose defining clip left acts on the clip it is called on.
+  TObject* self = fr.FIsFunction ? fr.FThis.AsObject() : nullptr;
+  if (self && self->FClass == TObjClass::Clip && !gone(self)) return self;
   TObject* root = vm.ClipObject(vm.FStage.Level(0));
   return root ? root : t;
 }
 
-TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path, TValue* leaf) {
+TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path, TValue* leaf, bool knowsThis) {
   TObject* base = TimelineOf(*this, fr);
   if (path.empty()) return base;
   bool slash = path.find(u'/') != std::u16string_view::npos;
@@ -140,7 +150,8 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path, TValue* leaf) 
   }
   while (i < path.size()) {
     size_t j = i;
-    if (path.compare(i, 2, u"..") == 0 && (i + 2 == path.size() || path[i + 2] == '/' || path[i + 2] == ':')) {
+    // ".." climbs when it ends the path or a slash follows; "..:" names nothing.
+    if (path.compare(i, 2, u"..") == 0 && (i + 2 == path.size() || path[i + 2] == '/')) {
       j = i + 2;
       TObject* from = first ? base : cur;
       IScriptClip* c = ClipOf(TValue(from));
@@ -148,12 +159,15 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path, TValue* leaf) 
       cur = p ? ClipObject(p) : nullptr;
       if (!cur) return nullptr;
       first = false;
+      if (j < path.size() && path[j] == '/') sawSlash = true;
       i = j < path.size() ? j + 1 : j;
       continue;
     }
-    // "a/:b" is "a/b": a colon right after a slash separates nothing more.
-    if (path[i] == ':' && i > 0 && path[i - 1] == '/') {
-      ++i;
+    // Colons opening a segment separate nothing more ("::a", "a/:b", "a:::b"); a path that
+    // ends in them names nothing.
+    if (path[i] == ':' && (i == 0 || path[i - 1] == '/' || path[i - 1] == ':' || path[i - 1] == '.')) {
+      while (i < path.size() && path[i] == ':') ++i;
+      if (i == path.size()) return nullptr;
       continue;
     }
     // Dots separate names until the first slash; after it they are part of a name.
@@ -176,10 +190,11 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path, TValue* leaf) 
         IScriptClip* c = ClipOf(TValue(base));
         next = c ? TValue(ClipObject(RootOf(c))) : TValue();
       } else if (key == A.this_) {
+        if (!knowsThis) return nullptr;
         next = fr.FThis.IsObject() ? fr.FThis : TValue(base);
       } else if (key == A.global) {
         next = TValue(FGlobal);
-      } else if (StartsWithLevel(atom->Text(), fr.FCi)) {
+      } else if (IsLevelName(atom->Text(), fr.FCi)) {
         next = TValue(FindLevel(atom->Text()));
       } else if (slash) {
         next = base ? GetMember(TValue(base), atom, fr.FVersion) : TValue();
@@ -202,8 +217,6 @@ TObject* TVm::ResolveTarget(TFrame& fr, std::u16string_view path, TValue* leaf) 
 static bool SplitPath(std::u16string_view t, std::u16string_view& target, std::u16string_view& var) {
   size_t colon = t.rfind(u':');
   size_t dot = t.rfind(u'.');
-  while (dot != std::u16string_view::npos && dot > 0 && t[dot - 1] == '.')
-    dot = dot >= 2 ? t.rfind(u'.', dot - 2) : std::u16string_view::npos;  // ".." climbs, it is no separator
   size_t at = colon == std::u16string_view::npos ? dot
               : dot == std::u16string_view::npos ? colon
                                                   : std::max(colon, dot);
@@ -276,10 +289,6 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
       return TValue(FHeap.New<TSuperObject>(fr.FThis.AsObject(), fr.FSuperBase));
     }
   }
-  if (name->Length() > 6 && name->Text()[0] == '_' && StartsWithLevel(name->Text(), fr.FCi)) {
-    TObject* l = FindLevel(name->Text());
-    return l ? TValue(l) : TValue();
-  }
   TValue out;
   for (size_t i = fr.FWith.size(); i-- > 0;)
     if (TryGet(fr.FWith[i], name, ver, out)) return out;
@@ -296,6 +305,11 @@ TValue TVm::GetVariable(TFrame& fr, TStr* name) {
       if (ver <= 4 && o == FGlobal) continue;
       if (TryGet(o, name, ver, out)) return out;
     }
+  }
+  // Timelines answer level names themselves; code with none still reaches the levels.
+  if (name->Length() >= 6 && name->Text()[0] == '_' && IsLevelName(name->Text(), fr.FCi)) {
+    TObject* l = FindLevel(name->Text());
+    return l ? TValue(l) : TValue();
   }
   return TValue();
 }
@@ -331,7 +345,8 @@ void TVm::SetVariable(TFrame& fr, TStr* name, const TValue& v) {
     for (size_t i = scope.size(); i-- > 0;) {
       TObject* o = scope[i];
       if (o == fr.FOrigTarget) o = TimelineOf(*this, fr);
-      if (!o) continue;
+      // _global is only written through its name: a plain assignment makes a timeline variable.
+      if (!o || o == FGlobal) continue;
       if (HasNamed(*this, o, name, ver)) {
         SetMember(o, name, v, ver);
         return;
@@ -430,12 +445,12 @@ TValue TVm::RunFunction(TFunction* f, const TValue& thisv, const TValue* args, i
     // super is an object even where there is nothing above the method's holder.
     if (fl & 0x1000) preload(TValue(FHeap.New<TSuperObject>(fr.FThis.AsObject(), superBase)));
     if (fl & 0x4000) {
-      IScriptClip* c = ClipOf(TValue(f->FTarget));
+      IScriptClip* c = ClipOf(TValue(TimelineOf(*this, fr)));
       preload(c ? TValue(ClipObject(RootOf(c))) : TValue());
     }
     // A timeline without a parent takes no register: _global moves up into its place.
     if (fl & 0x8000) {
-      IScriptClip* c = ClipOf(TValue(f->FTarget));
+      IScriptClip* c = ClipOf(TValue(TimelineOf(*this, fr)));
       if (IScriptClip* p = c ? c->Parent() : nullptr) preload(TValue(ClipObject(p)));
     }
     if (fl & 0x0001) preload(TValue(FGlobal));
@@ -735,13 +750,15 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       case aSetTarget:
       case aSetTarget2: {
         TValue t = in.FOp == aSetTarget ? TValue(in.FStr) : pop();
+        fr.FBadTarget = false;
         if (t.IsObject() && t.FObj->FClass == TObjClass::Clip) {
           fr.FTarget = t.FObj;
         } else {
           TStr* s = ToStr(t, ver);
           // A target path counts from the code's own timeline, not from the target now set.
           fr.FTarget = fr.FOrigTarget;
-          fr.FTarget = s->Empty() ? fr.FOrigTarget : ResolveTarget(fr, s->Text());
+          fr.FTarget = s->Empty() ? fr.FOrigTarget : ResolveTarget(fr, s->Text(), nullptr, false);
+          fr.FBadTarget = !fr.FTarget;
         }
         break;
       }
@@ -923,7 +940,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         TUrlMethod method = (flags & 3) == 1 ? TUrlMethod::Get : (flags & 3) == 2 ? TUrlMethod::Post : TUrlMethod::None;
         std::string t = ToUtf8(target, ver);
         TUrlKind kind = (flags & 0x80) ? TUrlKind::LoadVariables
-                        : ((flags & 0x40) || StartsWithLevel(AsciiToUtf16(t), true)) ? TUrlKind::LoadMovie
+                        : ((flags & 0x40) || IsLevelName(AsciiToUtf16(t), true)) ? TUrlKind::LoadMovie
                                                                                        : TUrlKind::Browser;
         if ((flags & 0x40) || kind == TUrlKind::LoadVariables) {
           // A clip target travels as its full path.

@@ -234,7 +234,7 @@ uint16_t TMovieBridge::ExportedId(std::string_view name) {
         const uint16_t id = uint16_t(p[0] | (p[1] << 8));
         p += 2;
         const uint8_t* nul = std::find(p, end, uint8_t(0));
-        FExports.emplace(std::string(p, nul), id);
+        FExports.insert_or_assign(std::string(p, nul), id);  // a name exported again names the later character
         p = nul == end ? end : nul + 1;
       }
     }

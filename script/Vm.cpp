@@ -601,6 +601,12 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
       auto it = FClipPropByName.find(atom->FFolded);
       if (it != FClipPropByName.end()) {
         TClipProp p = static_cast<TClipProp>(it->second);
+        // From SWF 6 each clip holds its own _focusrect, null until set.
+        if (p == TClipProp::FocusRect && version >= 6) {
+          TProp* own = o->FindOwn(atom, ci);
+          out = own && !own->FGetter ? own->FValue : TValue::Null();
+          return true;
+        }
         if (IsTextProp(p)) out = TValue(NewStr(Utf8ToUtf16(c->FClip->GetText(p))));
         else if (p == TClipProp::Visible && version >= 5) out = TValue(c->FClip->GetNumber(p) != 0);
         else out = TValue(c->FClip->GetNumber(p));
@@ -617,6 +623,13 @@ bool TVm::TryGet(TObject* o, TStr* atom, int version, TValue& out, const TValue*
       }
       if (atom->FFolded == A.root->FFolded) {
         out = TValue(ClipObject(RootOf(c->FClip)));
+        return true;
+      }
+      // A level name: a variable of that name, else the level, never a child or the prototype.
+      if (IsLevelName(atom->Text(), ci)) {
+        TProp* p = o->FindOwn(atom, ci);
+        TObject* level = p && !p->FGetter ? nullptr : FindLevel(atom->Text());
+        out = p && !p->FGetter ? p->FValue : level ? TValue(level) : TValue();
         return true;
       }
       // A timeline answers "this" in any case with itself.
@@ -762,11 +775,12 @@ void TVm::SetMember(TObject* o, TStr* atom, const TValue& value, int version) {
       auto it = FClipPropByName.find(atom->FFolded);
       if (it != FClipPropByName.end()) {
         TClipProp p = static_cast<TClipProp>(it->second);
+        if (p == TClipProp::FocusRect && version >= 6) break;  // a plain property of the clip
         if (IsTextProp(p)) c->FClip->SetText(p, ToUtf8(value, version));
-        else if (p == TClipProp::Visible) c->FClip->SetNumber(p, ToBool(value, version) ? 1 : 0);
         else {
+          // _visible too takes a number: a value that is none ("false", {}) leaves it.
           double d = ToNum(value, version);
-          if (!std::isnan(d)) c->FClip->SetNumber(p, d);
+          if (!std::isnan(d)) c->FClip->SetNumber(p, p == TClipProp::Visible ? (d != 0 ? 1 : 0) : d);
         }
         return;
       }

@@ -41,6 +41,9 @@ struct TCallInfo {
   TObject* ThisObject() const { return FThis.AsObject(); }
 };
 
+// A name the original reads as a level: "_levelN", "_flashN".
+bool IsLevelName(std::u16string_view t, bool ci);
+
 struct TFrame {
   TActionCode* FCode = nullptr;
   int FVersion = 7;
@@ -51,6 +54,7 @@ struct TFrame {
   TObject* FActivation = nullptr;
   TObject* FTarget = nullptr;      // current tellTarget/SetTarget target, null if invalid
   TObject* FOrigTarget = nullptr;  // the timeline the code belongs to
+  bool FBadTarget = false;         // the last SetTarget named nothing: no timeline is acted on
   TValue FThis;
   TFunction* FCallee = nullptr;
   TObject* FArguments = nullptr;
@@ -256,8 +260,9 @@ public:
   TValue GetVariable(TFrame& fr, TStr* name);
   TValue GetVariableCached(TFrame& fr, TStr* name, const TInstr& in);
   void SetVariable(TFrame& fr, TStr* name, const TValue& v);
-  // `leaf` (when given) gets the last value the walk reached, object or not.
-  TObject* ResolveTarget(TFrame& fr, std::u16string_view path, TValue* leaf = nullptr);
+  // `leaf` (when given) gets the last value the walk reached, object or not; knowsThis:
+  // false for a tellTarget target, where "this" names nothing.
+  TObject* ResolveTarget(TFrame& fr, std::u16string_view path, TValue* leaf = nullptr, bool knowsThis = true);
   TObject* FindLevel(std::u16string_view name);
 
   SCRIPT_HOT_INLINE void Push(const TValue& v) {

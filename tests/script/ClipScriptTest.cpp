@@ -174,6 +174,11 @@ TEST(TargetPaths, ClipsBeforeVariablesAndTheOriginalsSeparators) {
       {"a/b.c", "c var"},
       {"a/b.c/d", "undefined"},       // the variable "c/d" of a/b
       {"a/b:", "undefined"},          // no variable named
+      {"::a:b", "_level0.a.b"},       // colons opening a segment separate nothing
+      {":::a.:::b:c", "c var"},
+      {"a/:::b:c", "c var"},
+      {"a:::b", "undefined"},         // the variable b of "a::", which names nothing
+      {"a/b/../b", "undefined"},      // split at the last dot: the variable "./b" of "a/b/."
   };
   for (const auto& c : kCases) {
     TRig rig;
@@ -210,4 +215,153 @@ TEST(TargetPaths, ANestedTellTargetCountsFromTheCodesOwnTimeline) {
   rig.FStage.FRoot.Add("a").Add("b");
   EXPECT_EQ(rig.Run("settarget \"a\"\nsettarget \"a.b\"\npush \"\", 11\ngetproperty\ntrace\nsettarget \"\"\n"),
             Lines{"/a/b"});
+}
+
+TEST(TargetPaths, ATellTargetThatNamesNothingActsOnNoTimeline) {
+  // (target set, what _target then reads)
+  const struct {
+    const char* target;
+    const char* expected;
+  } kCases[] = {
+      {"a", "/a"},
+      {"nobody", "undefined"},    // no fallback to the code's own timeline
+      {"a::", "undefined"},       // trailing colons name nothing
+      {"::a", "/a"},
+      {"a/../a", "/a"},
+      {"a/..:a", "undefined"},    // ".." then a colon: the name "a" of the main timeline
+      {"../a", "undefined"},      // the main timeline has no parent
+      {"this.a", "undefined"},    // a target path knows no "this"
+  };
+  for (const auto& c : kCases) {
+    TRig rig;
+    rig.FStage.FRoot.Add("a");
+    EXPECT_EQ(rig.Run(std::string("settarget \"") + c.target + "\"\npush \"\", 11\ngetproperty\ntrace\nsettarget \"\"\n"
+                      "push \"\", 11\ngetproperty\ntrace\n"),
+              (Lines{c.expected, "/"}))
+        << c.target;
+  }
+}
+
+TEST(TargetPaths, AFunctionWhoseClipLeftActsOnTheClipItIsCalledOn) {
+  TRig rig;
+  TFakeClip& home = rig.FStage.FRoot.Add("home");
+  rig.FStage.FRoot.Add("other");
+  // f is defined on home and reports its timeline and the _root and _parent registers.
+  rig.Run(R"(
+    push "_global"
+    getvariable
+    push "f"
+    function2 () regs=3 flags=0xc000 {
+      push "", 11
+      getproperty
+      trace
+      push r:1, 11
+      getproperty
+      trace
+      push r:2, 11
+      getproperty
+      trace
+    }
+    setmember
+  )", 8, &home);
+  const std::string call = R"(
+    push "other"
+    getvariable
+    push "f", "_global"
+    getvariable
+    push "f"
+    getmember
+    setmember
+    push 0, "other"
+    getvariable
+    push "f"
+    callmethod
+    pop
+  )";
+  EXPECT_EQ(rig.Run(call), (Lines{"/home", "/", "/"}));
+  rig.FEngine.ClipRemoved(home);
+  EXPECT_EQ(rig.Run(call), (Lines{"/other", "/", "/"}));
+}
+
+TEST(TargetPaths, LevelNamesAsTheOriginalReadsThem) {
+  // (name, what it names as a variable and as a member of the main timeline)
+  const struct {
+    const char* name;
+    const char* expected;
+  } kCases[] = {
+      {"_level0", "_level0"},
+      {"_flash0", "_level0"},          // the old spelling
+      {"_level", "_level0"},           // no digits: level 0
+      {"_level0a", "_level0"},         // digits read as far as they go
+      {"_level4294967296", "_level0"}, // wraps at 32 bits
+      {"_level2147483648", "undefined"},
+      {"_level1", "undefined"},        // an empty level
+      {"_level-1", "undefined"},
+  };
+  for (const auto& c : kCases) {
+    TRig rig;
+    rig.FStage.FRoot.Add(c.name);  // a child of that name is hidden by the level
+    EXPECT_EQ(rig.Run(std::string("push \"") + c.name + "\"\ngetvariable\ntrace\npush \"_root\"\ngetvariable\npush \"" +
+                      c.name + "\"\ngetmember\ntrace\n"),
+              (Lines{c.expected, c.expected}))
+        << c.name;
+  }
+  // A variable of a level's name hides the level.
+  TRig rig;
+  EXPECT_EQ(rig.Run("push \"_level0\", 50\nsetvariable\npush \"_level0\"\ngetvariable\ntrace\n"), Lines{"50"});
+}
+
+TEST(ClipProperties, VisibleTakesANumberAndFocusRectIsTheClipsOwn) {
+  // (value assigned to a visible clip's _visible, what it reads back)
+  const struct {
+    const char* push;
+    const char* expected;
+  } kCases[] = {
+      {"false", "false"},
+      {"\"1\"", "true"},
+      {"\"0000\"", "false"},
+      {"\"false\"", "true"},  // no number: unchanged
+      {"undefined", "true"},
+      {"null", "true"},
+      {"0", "false"},
+  };
+  for (const auto& c : kCases) {
+    TRig rig;
+    rig.FStage.FRoot.Add("mc");
+    rig.Run("push \"mc\"\ngetvariable\npush \"_visible\", true\nsetmember\n", 8);
+    EXPECT_EQ(rig.Run(std::string("push \"mc\"\ngetvariable\npush \"_visible\", ") + c.push +
+                          "\nsetmember\npush \"mc\"\ngetvariable\npush \"_visible\"\ngetmember\ntrace\n",
+                      8),
+              Lines{c.expected})
+        << c.push;
+  }
+  TRig rig;
+  rig.FStage.FRoot.Add("mc");
+  const std::string read = "push \"mc\"\ngetvariable\npush \"_focusrect\"\ngetmember\ntrace\n";
+  EXPECT_EQ(rig.Run(read, 8), Lines{"null"});
+  EXPECT_EQ(rig.Run("push \"mc\"\ngetvariable\npush \"_focusrect\", false\nsetmember\n" + read, 8), Lines{"false"});
+}
+
+TEST(TargetPaths, APlainAssignmentNeverWritesGlobal) {
+  TRig rig;
+  EXPECT_EQ(rig.Run(R"(
+    push "_global"
+    getvariable
+    push "foo", "global"
+    setmember
+    push "foo"
+    getvariable
+    trace
+    push "foo", "root"
+    setvariable
+    push "foo"
+    getvariable
+    trace
+    push "_global"
+    getvariable
+    push "foo"
+    getmember
+    trace
+  )"),
+            (Lines{"global", "root", "global"}));
 }

@@ -369,6 +369,23 @@ TEST(MovieBridge, AttachedClipsTakeTheNextDepthAndReplaceWhatTheyLandOn) {
   EXPECT_EQ(p.Take(), (Log{"0", "1", "undefined", "c", "2", "movieclip", "undefined"}));
 }
 
+TEST(MovieBridge, ANameExportedAgainNamesTheLaterCharacter) {
+  Movie m(100, 100);
+  m.Tag(kDefineShape3, Square(1, 200, kRed));
+  m.Tag(kDefineShape3, Square(2, 400, kRed));
+  m.Tag(kDefineSprite, DefineSprite(10, 1, TagList().Tag(kPlaceObject2, Place2(1, 1)).ShowFrame().Take()));
+  m.Tag(56, Out().U16(1).U16(10).Str("sq").Take());  // ExportAssets
+  m.Tag(kDefineSprite, DefineSprite(11, 1, TagList().Tag(kPlaceObject2, Place2(1, 2)).ShowFrame().Take()));
+  m.Tag(56, Out().U16(1).U16(11).Str("sq").Take());
+  m.Tag(kDoAction, Code("push 1, \"a\", \"sq\", 3, \"_root\"\ngetvariable\npush \"attachMovie\"\ncallmethod\n"
+                        "push \"_width\"\ngetmember\ntrace\n"));
+  m.ShowFrame();
+
+  Player p;
+  ASSERT_TRUE(p.engine.Load(m.Build(false, 8)));
+  EXPECT_EQ(p.Take(), (Log{"20"}));
+}
+
 TEST(MovieBridge, ClipsInButtonsNameTheButtonInTheirPathAndSeeItAsParentFromSwf6) {
   Movie m(100, 100);
   m.Tag(kDefineShape3, Square(1, 200, kBlue));
