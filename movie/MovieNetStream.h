@@ -26,13 +26,20 @@ class IMovieVideoFeed {
 
 // A value of a stream's script data (onMetaData): numbers, text, flags, and objects or
 // arrays of named members in the order they were written.
+struct TStreamMember;
 struct TStreamValue {
   enum class TType : uint8_t { Undefined, Null, Boolean, Number, String, Object, Array };
   TType type = TType::Undefined;
   double number = 0;
   bool boolean = false;
   std::string text;  // UTF-8
-  std::vector<std::pair<std::string, TStreamValue>> members;
+  // Of its own type: a vector may hold a type still being defined, a pair may not.
+  std::vector<TStreamMember> members;
+};
+struct TStreamMember {
+  TStreamMember(std::string n, TStreamValue v) : first(std::move(n)), second(std::move(v)) {}
+  std::string first;  // the name, or the index of an array's element
+  TStreamValue second;
 };
 
 // One thing a stream has to tell its script: an onStatus info object (code and level)
