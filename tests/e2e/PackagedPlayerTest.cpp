@@ -1,10 +1,12 @@
 // The real thing under Wine: kavrin-pack packages a project, the packaged player maps
 // the built Flash component from memory and plays, and the test looks from outside:
 // the component's window and its pixels against the headless player's picture, the
-// sound sink with and without the mute command, and the files left on disk.
+// sound sink with and without the mute command, embedded video with stream sound, and
+// the files left on disk.
 // The movie writer first: <windows.h> defines RGB as a macro, the writer a method.
 #include "movie/RasterVocabulary.h"
 #include "tests/movie/SwfMovieWriter.h"
+#include "tests/video/FlvWriter.h"
 
 #include "tests/e2e/E2eSupport.h"
 #include "tests/startup/PlayerProcess.h"
@@ -13,6 +15,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -326,6 +330,110 @@ TEST_F(PackagedPlayer, TheMuteCommandSilencesTheSoundSink) {
   EXPECT_TRUE(silentAfterCommand(true)) << "sound after the mute command";
   PostMessageW(form, WM_COMMAND, kPopupMuteCommand, 0);
   EXPECT_TRUE(silentAfterCommand(false)) << "still silent after the second mute command";
+  CloseAndCheckNothingLeft(*player, form);
+}
+
+// Embedded Screen Video with stream sound: each frame's tiles are solid colours whose red
+// is the frame's number, so a capture tells which frame is shown.
+namespace embedded {
+enum : uint16_t { kDefineVideoStream = 60, kVideoFrame = 61 };
+constexpr int kStageW = 320, kStageH = 240;
+constexpr int kVideoX = 40, kVideoY = 30, kVideoW = 64, kVideoH = 48;
+constexpr int kFrames = 150, kRate = 15;
+constexpr int kSamplesPerFrame = 11025 / kRate;
+constexpr TRGBA kBackground = {235, 235, 235, 255};
+
+uint32_t TileColour(int frame, int column, int row) {
+  return uint32_t(40 + frame) << 16 | uint32_t(20 + column * 40) << 8 | uint32_t(20 + row * 50);
+}
+
+Bytes VideoMovie() {
+  Movie m(kStageW, kStageH, kBackground);
+  m.Rate(kRate);
+  m.Tag(kDefineVideoStream, Out().U16(1).U16(kFrames).U16(kVideoW).U16(kVideoH).U8(0).U8(3).Take());
+  // Uncompressed 16-bit mono at 11 kHz, one block a frame.
+  m.Tag(kSoundStreamHead, Out().U8(0x06).U8(0x36).U16(kSamplesPerFrame).Take());
+  m.Tag(kPlaceObject2, Place2(1, 1, TMatrix::Translate(kVideoX * 20, kVideoY * 20)));
+  for (int f = 0; f < kFrames; ++f) {
+    Bytes block;
+    for (int i = 0; i < kSamplesPerFrame; ++i) {
+      const double t = double(f * kSamplesPerFrame + i) / 11025.0;
+      const auto v = uint16_t(int16_t(std::lround(9000 * std::sin(2 * 3.14159265358979 * 441.0 * t))));
+      block.insert(block.end(), {uint8_t(v), uint8_t(v >> 8)});
+    }
+    m.Tag(kSoundStreamBlock, block);
+    const Bytes picture =
+        video_test::ScreenVideoFrame(kVideoW, kVideoH, [f](int c, int r) { return long(TileColour(f, c, r)); });
+    m.Tag(kVideoFrame, Out().U16(1).U16(uint16_t(f)).Raw(picture).Take());
+    m.ShowFrame();
+  }
+  return m.Build();
+}
+
+bool NearColour(uint32_t a, uint32_t b) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 2)
+      return false;
+  return true;
+}
+
+// The video frame the capture shows: every tile's centre that frame's colour; -1 when
+// the rectangle shows no frame of the video.
+int ShownFrame(const TPicture& p) {
+  const int f = int(p.At(kVideoX + 8, kVideoY + 8) >> 16) - 40;
+  if (f < 0 || f >= kFrames)
+    return -1;
+  for (int r = 0; r < kVideoH / 16; ++r)
+    for (int c = 0; c < kVideoW / 16; ++c)
+      if (!NearColour(p.At(kVideoX + c * 16 + 8, kVideoY + r * 16 + 8), TileColour(f, c, r)))
+        return -1;
+  return f;
+}
+}  // namespace embedded
+
+TEST_F(PackagedPlayer, EmbeddedVideoPlaysWithPictureAndStreamSound) {
+  using namespace embedded;
+  ASSERT_FALSE(SinkFile().empty()) << "run under scripts/wine-env.sh: it sets up the sound sink";
+  const fs::path exe = PackMovie(VideoMovie(), kStageW, kStageH, "\"TitleText\": \"Video\"", "video");
+  std::ofstream(SinkFile(), std::ios::binary | std::ios::trunc).close();
+  auto player = Start(exe);
+  HWND form = player->WaitForWindow(kFormClass, L"Video");
+  ASSERT_TRUE(form);
+  HWND component = ComponentWindow(form);
+  ASSERT_TRUE(component);
+
+  TPicture first;
+  ASSERT_TRUE(Eventually([&] { return ShownFrame(first = Capture(component)) >= 0; }))
+      << "the video's rectangle shows no frame of the video";
+  ASSERT_EQ(first.Width, kStageW);
+  ASSERT_EQ(first.Height, kStageH);
+  const int shownFirst = ShownFrame(first);
+  // Play goes on: a later capture shows a later frame (the movie is ten seconds long,
+  // so it has not looped back yet even when the machine is slow).
+  TPicture second;
+  int shownSecond = -1;
+  EXPECT_TRUE(Eventually([&] {
+    shownSecond = ShownFrame(second = Capture(component));
+    return shownSecond > shownFirst;
+  })) << "the video stayed at frame " << shownFirst;
+  const RECT changed = DifferingArea(first, second);
+  std::printf("video frames %d then %d shown; pixels changed within (%ld,%ld)-(%ld,%ld)\n", shownFirst, shownSecond,
+              changed.left, changed.top, changed.right, changed.bottom);
+  // Only the video's rectangle changes; the stage around it is the background.
+  EXPECT_GE(changed.left, kVideoX);
+  EXPECT_GE(changed.top, kVideoY);
+  EXPECT_LE(changed.right, kVideoX + kVideoW);
+  EXPECT_LE(changed.bottom, kVideoY + kVideoH);
+  EXPECT_EQ(second.At(kVideoX - 1, kVideoY + 20), 0xEBEBEBu);
+  EXPECT_EQ(second.At(kVideoX + kVideoW, kVideoY + 20), 0xEBEBEBu);
+
+  std::vector<int16_t> sink;
+  const bool sounding = Eventually([&] { return AnyNonZero(sink = ReadSink(), 0, SIZE_MAX); });
+  size_t nonZero = 0;
+  for (int16_t v : sink)
+    nonZero += v != 0;
+  std::printf("sink: %zu samples, %zu non-zero\n", sink.size(), nonZero);
+  EXPECT_TRUE(sounding) << "the stream sound never reached the sink (" << sink.size() << " samples, all zero)";
   CloseAndCheckNothingLeft(*player, form);
 }
 
