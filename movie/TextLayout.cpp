@@ -71,7 +71,7 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
 
   float top = kTextGutter;
   // The same without the pixel rounding: auto size fits the box to it.
-  float exactTop = 0, exactBottom = 0;
+  float exactTop = 0, exactBottom = 0, textBottom = 0;
   size_t pb = 0;
   while (true) {
     size_t pe = pb;
@@ -120,6 +120,7 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       // Whole twips of ascent and descent, and the line's leading with the last line too.
       exactBottom = exactTop + std::floor(line.ascent) + std::floor(line.descent) + pf.leading;
       exactTop = exactBottom;
+      textBottom = exactBottom;
       // A line is a whole number of pixels tall; the baseline stays where the font puts it.
       line.descent = std::max(0.0f, std::round((line.ascent + line.descent) / 20) * 20 - line.ascent);
       line.top = top;
@@ -212,7 +213,10 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
   }
   // An empty field has lines to put the caret on but no text to measure.
   if (!out.lines.empty() && n > 0) {
-    out.textHeight = out.lines.back().Bottom() - kTextGutter;
+    // Whole twips of ascent and descent per line with its leading. The empty line after a
+    // final break adds nothing; without one, several lines drop the last line's leading.
+    const bool endsInBreak = text[n - 1] == U'\r';
+    out.textHeight = textBottom - (!endsInBreak && out.lines.size() > 1 ? out.lines.back().leading : 0);
     out.exactHeight = exactBottom;
   }
   return out;

@@ -216,7 +216,7 @@ TEST(MovieText, MeasuresAsThePlayerDoes) {
       {"AA ", 1024, 0, 8, 1450, 1000},  // a left-aligned line measures its trailing space
       {"AA ", 1024, 1, 8, 1200, 1000},  // a right-aligned one does not
       {"AA ", 1024, 2, 7, 1450, 1000},  // before SWF 8 every line does
-      {"AV", 1000, 2, 8, 1073, 980},    // whole twips; a line is a whole number of pixels tall
+      {"AV", 1000, 2, 8, 1073, 976},    // whole twips of ascent (781) and descent (195)
       {"", 1024, 0, 8, 0, 0},           // an empty field measures nothing
   };
   for (auto& r : rows) {
@@ -228,6 +228,26 @@ TEST(MovieText, MeasuresAsThePlayerDoes) {
     TTextField& f = FieldOf(engine);
     EXPECT_EQ(f.TextWidth(), r.width) << r.text << " align " << int(r.align) << " version " << int(r.version);
     EXPECT_EQ(f.TextHeight(), r.height_) << r.text << " height " << r.height;
+  }
+  // Each line counts its whole-twip ascent and descent and its leading; several lines drop
+  // the last one's leading, and the empty line after a final break adds nothing.
+  const struct {
+    const char* text;
+    float height;
+  } leadings[] = {
+      {"A", 976 + 100},
+      {"A\rA", 2 * (976 + 100) - 100},
+      {"A\rA\r", 2 * (976 + 100)},
+      {"A\r", 976 + 100},
+  };
+  for (auto& r : leadings) {
+    EditText e = Field(r.text);
+    e.height = 1000;
+    e.hasLayout = true;
+    e.multiline = true;
+    e.leading = 100;
+    movie::TMovieEngine engine(Load(FieldMovie(e)));
+    EXPECT_EQ(FieldOf(engine).TextHeight(), r.height) << r.text;
   }
   // Margins move the text without widening it either.
   {
