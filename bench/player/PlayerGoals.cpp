@@ -37,7 +37,6 @@ const fs::path kPlayerExe = FromBuildPath(KAVRIN_PLAYER_EXE);
 const fs::path kPackExe = FromBuildPath(KAVRIN_PACK_EXE);
 
 constexpr wchar_t kFormClass[] = L"KavrinWindow";
-constexpr wchar_t kComponentClass[] = L"MacromediaFlashPlayerActiveX";
 constexpr uint16_t kDefineBinaryData = 87;
 
 // The stage of the large movie is this colour from its first frame on.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -62,6 +63,41 @@ bool Unobscured(HWND wnd, int w, int h) {
 }
 
 }  // namespace
+
+bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > timeoutMs)
+      return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+namespace {
+
+BOOL CALLBACK FindComponent(HWND child, LPARAM lp) {
+  wchar_t name[64] = {};
+  GetClassNameW(child, name, 64);
+  if (std::wcscmp(name, kComponentClass) == 0) {
+    *reinterpret_cast<HWND*>(lp) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND ComponentWindow(HWND form) {
+  HWND found = nullptr;
+  Eventually([&] {
+    found = nullptr;
+    EnumChildWindows(form, FindComponent, reinterpret_cast<LPARAM>(&found));
+    RECT r{};
+    return found && IsWindowVisible(found) && GetClientRect(found, &r) && r.right > 0 && r.bottom > 0;
+  });
+  return found;
+}
 
 TPicture CaptureWindow(HWND wnd) {
   TPicture p;

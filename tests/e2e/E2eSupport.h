@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,17 @@ std::filesystem::path FromBuildPath(const std::string& path);
 // STILL_ACTIVE when it was still running after timeoutMs (it is then ended).
 DWORD RunProgram(const std::filesystem::path& exe, const std::vector<std::wstring>& args,
                  const std::filesystem::path& folder, DWORD timeoutMs = 60000);
+
+// Asks again every 20 ms until the condition holds (another process answers on its own
+// schedule); false when it still does not after timeoutMs.
+bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
+
+// The host registers the component's window class under the name the component's own
+// windows have always had.
+inline constexpr wchar_t kComponentClass[] = L"MacromediaFlashPlayerActiveX";
+// The component's window below a player's form once it is shown with a size; null when
+// none is within 5 s.
+HWND ComponentWindow(HWND form);
 
 // 0x00RRGGBB pixels, top-down.
 struct TPicture {

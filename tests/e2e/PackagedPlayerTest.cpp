@@ -34,9 +34,6 @@ const fs::path kSwfplayExe = FromBuildPath(KAVRIN_SWFPLAY_EXE);
 const fs::path kDemoProject = FromBuildPath(KAVRIN_DEMO_PROJECT);
 
 constexpr wchar_t kFormClass[] = L"KavrinWindow";
-// The host registers the component's window class under the name the component's
-// own windows have always had.
-constexpr wchar_t kComponentClass[] = L"MacromediaFlashPlayerActiveX";
 // The popup menu's mute entry: menu commands are numbered in creation order (pinned by
 // the player window's in-process tests).
 constexpr UINT kPopupMuteCommand = 42;
@@ -45,36 +42,6 @@ constexpr UINT kPopupMuteCommand = 42;
 constexpr int kLeft = 560, kTop = 480;
 // The component's output: 16-bit stereo at 44.1 kHz.
 constexpr size_t kSamplesPerSecond = 44100 * 2;
-
-bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs = 5000) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > timeoutMs)
-      return false;
-    Sleep(20);
-  }
-  return true;
-}
-
-BOOL CALLBACK FindComponent(HWND child, LPARAM lp) {
-  if (WindowClass(child) == kComponentClass) {
-    *reinterpret_cast<HWND*>(lp) = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The component's window once it is shown with a size.
-HWND ComponentWindow(HWND form) {
-  HWND found = nullptr;
-  Eventually([&] {
-    found = nullptr;
-    EnumChildWindows(form, FindComponent, reinterpret_cast<LPARAM>(&found));
-    RECT r{};
-    return found && IsWindowVisible(found) && GetClientRect(found, &r) && r.right > 0 && r.bottom > 0;
-  });
-  return found;
-}
 
 // The next capture the display allows.
 TPicture Capture(HWND wnd) {

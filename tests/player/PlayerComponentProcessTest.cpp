@@ -27,7 +27,6 @@ const fs::path kPlayerExe = FromBuildPath(KAVRIN_PLAYER_EXE);
 const fs::path kPackExe = FromBuildPath(KAVRIN_PACK_EXE);
 
 constexpr wchar_t kFormClass[] = L"KavrinWindow";
-constexpr wchar_t kComponentClass[] = L"MacromediaFlashPlayerActiveX";
 // Menu commands in creation order (pinned by the window's in-process tests): the menu
 // bar's root item is 1, every item counts depth first, separators too.
 enum : UINT {
@@ -75,35 +74,6 @@ Bytes FramesMovie(double fps) {
         .ShowFrame();
   }
   return m.Build();
-}
-
-bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs = 5000) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > timeoutMs)
-      return false;
-    Sleep(20);
-  }
-  return true;
-}
-
-BOOL CALLBACK FindComponent(HWND child, LPARAM lp) {
-  if (WindowClass(child) == kComponentClass) {
-    *reinterpret_cast<HWND*>(lp) = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND ComponentWindow(HWND form) {
-  HWND found = nullptr;
-  Eventually([&] {
-    found = nullptr;
-    EnumChildWindows(form, FindComponent, reinterpret_cast<LPARAM>(&found));
-    RECT r{};
-    return found && IsWindowVisible(found) && GetClientRect(found, &r) && r.right > 0 && r.bottom > 0;
-  });
-  return found;
 }
 
 uint32_t Centre(const TPicture& p) { return p.At(p.Width / 2, p.Height / 2); }
