@@ -1,5 +1,6 @@
 // LoadVars: variables as URL-encoded name=value pairs, loaded and sent through the host.
 #include "script/BuiltinSupport.h"
+#include "script/UrlVariables.h"
 
 namespace script {
 
@@ -29,19 +30,8 @@ TValue Decode(TCallInfo& c) {
   TVm& vm = c.FVm;
   TObject* self = c.ThisObject();
   if (!self || c.FArgc < 1) return TValue();
-  std::string text = vm.ToUtf8(c.Arg(0), c.FVersion);
-  size_t start = 0;
-  while (start < text.size()) {
+  for (const auto& [name, value] : ParseUrlVariables(vm.ToUtf8(c.Arg(0), c.FVersion))) {
     vm.Charge(1);
-    size_t amp = text.find('&', start);
-    if (amp == std::string::npos) amp = text.size();
-    std::string_view pair(text.data() + start, amp - start);
-    start = amp + 1;
-    if (pair.empty()) continue;
-    size_t eq = pair.find('=');
-    std::string name = UrlUnescape(pair.substr(0, eq));
-    std::string value = eq == std::string_view::npos ? std::string() : UrlUnescape(pair.substr(eq + 1));
-    if (name.empty()) continue;
     vm.SetMember(self, vm.FHeap.Intern(std::u16string_view(Utf8ToUtf16(name))), TValue(vm.NewStr(Utf8ToUtf16(value))),
                  c.FVersion);
   }
