@@ -9,7 +9,9 @@ PACKAGES=(
   mingw-w64-tools
   wine wine32:i386 fonts-wine
   xvfb xauth x11-utils imagemagick
-  zlib1g-dev libpng-dev libjpeg-dev libcairo2-dev
+  zlib1g-dev libjpeg-dev
+  # the raster benchmark's yardstick only; nothing shipped links it
+  libcairo2-dev
   googletest libbenchmark-dev nlohmann-json3-dev libcli11-dev
   clang-14 libfuzzer-14-dev
   libmpg123-dev

@@ -1,4 +1,4 @@
-// Writes a framebuffer as a PNG file (straight RGBA): libpng natively, WIC on Windows.
+// Writes a framebuffer as a PNG file (straight RGBA): zlib natively, WIC on Windows.
 #pragma once
 
 #include "raster/Raster.h"
