@@ -263,6 +263,16 @@ static void SnapCacheCorner(TDisplayObject& o, TMatrix& m, int nesting) {
   m.ty += std::floor(y0 + 0.5f) - y0;
 }
 
+// Players run a chain of filters one picture into the next, and every blurring filter
+// after the first lands its picture one row higher than the picture it was given.
+static int ChainRise(const std::vector<TBitmapFilter>& filters) {
+  int rise = 0;
+  for (size_t i = 1; i < filters.size(); ++i)
+    if (filters[i].kind != TBitmapFilter::TKind::Convolution && filters[i].kind != TBitmapFilter::TKind::ColorMatrix)
+      ++rise;
+  return rise;
+}
+
 TFramebuffer* TMovieRenderer::AcquireLayer(int width, int height) {
   if (FLayersInUse == FLayers.size())
     FLayers.push_back(std::make_unique<TFramebuffer>());
@@ -363,9 +373,10 @@ void TMovieRenderer::DrawLayered(TDisplayObject& o, const TMatrix& m, const TCol
   constexpr int kMaxReach = 2048;
   reach = {std::min(reach.left, kMaxReach), std::min(reach.top, kMaxReach), std::min(reach.right, kMaxReach),
            std::min(reach.bottom, kMaxReach)};
+  const int rise = ChainRise(*filters);
   box = {std::max(box.x0 - reach.left, -reach.right), std::max(box.y0 - reach.top, -reach.bottom),
          std::min(box.x1 + reach.right, FTarget->Width() + reach.left),
-         std::min(box.y1 + reach.bottom, FTarget->Height() + reach.top)};
+         std::min(box.y1 + reach.bottom, FTarget->Height() + reach.top + rise)};
   // As players do, filters whose picture would be too large are not applied.
   constexpr int64_t kMaxFilterSide = 8191, kMaxFilterPixels = 16777215;
   const int64_t w = int64_t(box.x1) - box.x0, h = int64_t(box.y1) - box.y0;
@@ -395,7 +406,7 @@ void TMovieRenderer::DrawLayered(TDisplayObject& o, const TMatrix& m, const TCol
   FClip = clip;
   for (const TBitmapFilter& f : *filters)
     raster::ApplyFilter(*layer, f, FFilterScratch);
-  raster::CompositeLayer(*FTarget, box.x0, box.y0, *layer, mode, cx, FClip);
+  raster::CompositeLayer(*FTarget, box.x0, box.y0 - (filters->empty() ? 0 : rise), *layer, mode, cx, FClip);
   ReleaseLayer();
 }
 

@@ -247,5 +247,39 @@ TEST(MovieEffects, LowQualityCachesOnWholePixels) {
   }
 }
 
+// Chained filters run one picture into the next, and each blurring filter after the
+// first lands its picture a row higher; a colour matrix keeps it where it is. The square
+// covers rows 5 to 14 and columns 10 to 19; its blurs are one pixel wide, so they only
+// move it.
+TEST(MovieEffects, ChainedFiltersRiseARowEach) {
+  const Bytes identityBlur = Out().U32(1 << 16).U32(1 << 16).U8(1 << 3).Take();
+  Out identityMatrix;
+  for (int i = 0; i < 20; ++i)
+    identityMatrix.U32(i % 6 == 0 ? 0x3F800000u : 0u);  // 1.0f on the diagonal
+  const std::pair<uint8_t, Bytes> blur{1, identityBlur}, matrix{6, identityMatrix.Take()};
+  const struct {
+    const char* name;
+    std::vector<std::pair<uint8_t, Bytes>> filters;
+    int top;
+  } cases[] = {
+      {"one blur", {blur}, 5},
+      {"two blurs", {blur, blur}, 4},
+      {"three blurs", {blur, blur, blur}, 3},
+      {"blur then colour matrix", {blur, matrix}, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Movie movie(40, 30);
+    movie.Tag(kDefineShape3, RectShape(1, kRed, 200, 100, 400, 300));
+    Place3 p{1, 1};
+    p.filters = c.filters;
+    movie.Tag(kPlaceObject3, PlaceObject3(p)).ShowFrame();
+    ExpectProbes(RenderMovie(movie.Build(), 40, 30),
+                 {{15, c.top - 1, kWhite}, {15, c.top, kRed}, {15, c.top + 9, kRed}, {15, c.top + 10, kWhite},
+                  {9, 10, kWhite}, {10, 10, kRed}, {19, 10, kRed}, {20, 10, kWhite}},
+                 0);
+  }
+}
+
 }  // namespace
 }  // namespace movietest
