@@ -130,6 +130,31 @@ TEST(DisplayProps, ClearedMaskAndScrollRectangleShowEverythingAgain) {
   ExpectProbes(Render(p.engine, 100, 100), {{2, 2, kRed}, {17, 17, kRed}, {10, 10, kBlue}, {75, 75, kGreen}});
 }
 
+// Only null takes a mask away: nothing, undefined or a name that finds no clip leave the
+// mask in place; a name with a level in front finds its clip.
+TEST(DisplayProps, SetMaskKeepsItsMaskUnlessGivenNull) {
+  const struct {
+    const char* args;  // pushed before the call: the arguments, then their count
+    bool masked;
+  } kCases[] = {
+      {"0", true},
+      {"undefined, 1", true},
+      {"\"NonExistent\", 1", true},
+      {"\"_level0:hole\", 1", true},
+      {"null, 1", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args);
+    Player p;
+    ASSERT_TRUE(p.engine.Load(MaskAndScrollMovie(std::string("push ") + c.args +
+                                                 ", \"box\"\ngetvariable\npush \"setMask\"\ncallmethod\npop\n")));
+    if (c.masked)
+      ExpectProbes(Render(p.engine, 100, 100), {{10, 10, kRed}, {2, 2, kWhite}, {17, 17, kWhite}});
+    else
+      ExpectProbes(Render(p.engine, 100, 100), {{2, 2, kRed}, {17, 17, kRed}, {10, 10, kBlue}});
+  }
+}
+
 }  // namespace
 
 TEST(DisplayProps, HitTestPointsAreInTheMainTimelinesSpace) {
