@@ -211,6 +211,21 @@ TEST(MovieText, GlyphPositionsFollowAdvancesKerningAndLetterSpacing) {
   ExpectProbes(fb, {{5, 30, kBlack}, {32, 30, kWhite}, {40, 30, kBlack}, {57, 30, kWhite}, {5, 5, kWhite}});
 }
 
+// Glyphs stand on whole twips: at 25 px the ascent is 390.625 twips and the kerned 'V'
+// lands 243.16 twips on, both cut to whole twips, so aliased edges fall as players draw them.
+TEST(MovieText, GlyphOriginsAreWholeTwips) {
+  const float g = movie::kTextGutter;
+  EditText e = Field("<font size=\"25\" kerning=\"1\">AV</font>");
+  e.html = true;
+  movie::TMovieEngine engine(Load(FieldMovie(e)));
+  const auto& glyphs = FieldOf(engine).Layout().glyphs;
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0].x, g);
+  EXPECT_EQ(glyphs[1].x, g + 243);
+  EXPECT_EQ(glyphs[0].y, g + 390);
+  EXPECT_EQ(glyphs[1].y, g + 390);
+}
+
 TEST(MovieText, WrapAndAlignment) {
   // Available width 1650 twips: "A A" (1450) fits, "A A A" does not.
   struct Case {
