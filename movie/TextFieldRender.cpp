@@ -23,10 +23,12 @@ bool PixelBox(const TRectTwips& b, const TMatrix& m, float& x0, float& y0, float
   if (m.b != 0 || m.c != 0)
     return false;
   const TPointF p = m.Apply({float(b.xmin), float(b.ymin)}), q = m.Apply({float(b.xmax), float(b.ymax)});
-  x0 = std::round(std::min(p.x, q.x));
-  x1 = std::round(std::max(p.x, q.x));
-  y0 = std::round(std::min(p.y, q.y));
-  y1 = std::round(std::max(p.y, q.y));
+  // A box edge halfway between pixels goes to the lower one.
+  auto snap = [](float v) { return std::ceil(v - 0.5f); };
+  x0 = snap(std::min(p.x, q.x));
+  x1 = snap(std::max(p.x, q.x));
+  y0 = snap(std::min(p.y, q.y));
+  y1 = snap(std::max(p.y, q.y));
   return true;
 }
 

@@ -747,6 +747,22 @@ TEST(MovieText, BorderAndBackground) {
                     {61, 31, kBlue}});
 }
 
+// A field's box snaps to whole pixels, an edge halfway between two going to the lower:
+// a 20 x 10 pixel field placed 10.5 and 10.25 pixels in has its border on 10 and 30
+// across, 10 and 20 down.
+TEST(MovieText, BoxEdgesHalfwayBetweenPixelsGoToTheLowerOne) {
+  Movie m(60, 40, kBlue);
+  EditText e;
+  e.x0 = 0, e.x1 = 400, e.y0 = 0, e.y1 = 200;
+  e.border = true;
+  m.Tag(kDefineEditText, DefineEditText(2, e));
+  const TMatrix at = TMatrix::Translate(210, 205);
+  m.Tag(kPlaceObject2, PlaceObject2({1, 2, false, &at})).ShowFrame();
+  const auto fb = RenderMovie(m.Build(), 60, 40);
+  ExpectProbes(fb, {{10, 10, kBlack}, {30, 10, kBlack}, {10, 20, kBlack}, {11, 11, kWhite}, {9, 10, kBlue},
+                    {10, 9, kBlue}, {31, 10, kBlue}, {10, 21, kBlue}});
+}
+
 // A device font as authoring tools write it: a name (its ending zero counted) and no
 // glyphs, nor even the offset of a code table. The field still takes its name, so the
 // platform's face for it draws the text.
