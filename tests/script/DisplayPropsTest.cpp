@@ -157,6 +157,38 @@ TEST(DisplayProps, SetMaskKeepsItsMaskUnlessGivenNull) {
 
 }  // namespace
 
+// transform.matrix goes in whole: a skew survives, reads back as it was set and draws
+// the square as a parallelogram (x' = x + 10, y' = x / 2 + y + 20).
+TEST(DisplayProps, TransformMatrixKeepsItsSkew) {
+  Movie m(100, 100);
+  m.Tag(kDefineShape3, Square(1, 400, kRed));
+  m.Tag(kDefineSprite, SpriteOf(10, 1));
+  m.Tag(kPlaceObject2, PlaceObject2({1, 10, false, nullptr, nullptr, -1, "box"}));
+  std::string code = R"(
+    push "box"
+    getvariable
+    push "transform"
+    getmember
+    push "matrix", 20, 10, 1, 0, 0.5, 1, 6, "flash"
+    getvariable
+    push "geom"
+    getmember
+    push "Matrix"
+    newmethod
+    setmember
+  )";
+  for (const char* field : {"a", "b", "c", "d", "tx", "ty"})
+    code += std::string("push \"box\"\ngetvariable\npush \"transform\"\ngetmember\npush \"matrix\"\ngetmember\n") +
+            "push \"" + field + "\"\ngetmember\ntrace\n";
+  m.Tag(kDoAction, scripttest::Assemble(code));
+  m.ShowFrame();
+  Player p;
+  ASSERT_TRUE(p.engine.Load(m.Build(false, 8)));
+  EXPECT_EQ(p.lines, (Log{"1", "0.5", "0", "1", "10", "20"}));
+  ExpectProbes(Render(p.engine, 100, 100),
+               {{12, 22, kRed}, {25, 30, kRed}, {25, 45, kRed}, {25, 26, kWhite}, {12, 43, kWhite}, {5, 25, kWhite}});
+}
+
 TEST(DisplayProps, HitTestPointsAreInTheMainTimelinesSpace) {
   // box: red 20 px at (0, 0) on a main timeline moved 100 px right and halved across.
   Movie m(200, 100);
