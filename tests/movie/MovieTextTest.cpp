@@ -763,6 +763,21 @@ TEST(MovieText, BoxEdgesHalfwayBetweenPixelsGoToTheLowerOne) {
                     {10, 9, kBlue}, {31, 10, kBlue}, {10, 21, kBlue}});
 }
 
+// A skew too small to move a corner by half a pixel leaves the box upright and crisp:
+// the 50 x 20 pixel field at (10, 10) skewed by 0.004 draws the border of an unskewed one.
+TEST(MovieText, ABoxBarelySkewedStaysOnWholePixels) {
+  Movie m(100, 60, kBlue);
+  EditText e;
+  e.x0 = 0, e.x1 = 1000, e.y0 = 0, e.y1 = 400;
+  e.border = true;
+  m.Tag(kDefineEditText, DefineEditText(2, e));
+  const TMatrix at{1, 0.004f, 0, 1, 200, 200};
+  m.Tag(kPlaceObject2, PlaceObject2({1, 2, false, &at})).ShowFrame();
+  const auto fb = RenderMovie(m.Build(), 100, 60);
+  ExpectProbes(fb, {{10, 10, kBlack}, {60, 10, kBlack}, {10, 30, kBlack}, {59, 30, kBlack}, {11, 11, kWhite},
+                    {59, 29, kWhite}, {9, 9, kBlue}, {61, 31, kBlue}, {60, 9, kBlue}});
+}
+
 // A device font as authoring tools write it: a name (its ending zero counted) and no
 // glyphs, nor even the offset of a code table. The field still takes its name, so the
 // platform's face for it draws the text.
