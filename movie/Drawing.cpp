@@ -61,16 +61,10 @@ void AddPath(TBox& box, const TPath& path, float grow) {
 
 void TDrawing::Clear() { *this = TDrawing(); }
 
-void TDrawing::AddFill(TFillPath fill) {
-  // A fill drawn after lines lies above them: it opens a new layer.
-  if (FGeometry.layers.empty() || !FGeometry.layers.back().strokes.empty())
-    FGeometry.layers.emplace_back();
-  FGeometry.layers.back().fills.push_back(std::move(fill));
-}
-
 void TDrawing::FlushStroke() {
   if (FLine && FStroke.Verbs().size() > 1) {
-    if (FGeometry.layers.empty())
+    // Lines of an open fill's layer open it when they come first.
+    if (FGeometry.layers.empty() || (FFilling && FFillLayer == FGeometry.layers.size()))
       FGeometry.layers.emplace_back();
     FGeometry.layers.back().strokes.push_back({FStroke, *FLine});
   }
@@ -81,23 +75,30 @@ void TDrawing::FlushStroke() {
 
 void TDrawing::BeginFill(const TPaint& paint) {
   EndFill();
+  FlushStroke();
   FFilling = true;
   FFill = {};
   FFill.paint = paint;
   FFillStart = FPen;
   FFill.path.MoveTo(FPen.x, FPen.y);
+  // A fill begun after lines lies above them: it opens a new layer.
+  auto& layers = FGeometry.layers;
+  FFillLayer = layers.empty() || !layers.back().strokes.empty() ? layers.size() : layers.size() - 1;
 }
 
 void TDrawing::EndFill() {
   if (!FFilling)
     return;
-  FFilling = false;
   // The open contour closes back to where the fill began, drawn or not.
   if (FPen.x != FFillStart.x || FPen.y != FFillStart.y)
     LineTo(FFillStart.x, FFillStart.y);
   FlushStroke();
-  if (FFill.path.Verbs().size() > 1)
-    AddFill(std::move(FFill));
+  FFilling = false;
+  if (FFill.path.Verbs().size() > 1) {
+    if (FFillLayer >= FGeometry.layers.size())
+      FGeometry.layers.emplace_back();
+    FGeometry.layers[FFillLayer].fills.push_back(std::move(FFill));
+  }
   FFill = {};
 }
 

@@ -30,12 +30,13 @@ class TDrawing {
 
  private:
   void FlushStroke();
-  void AddFill(TFillPath fill);
 
   TShapeGeometry FGeometry;  // what was committed
   bool FFilling = false;
   TFillPath FFill;
   TPointF FFillStart;
+  // The layer the open fill goes into: lines drawn while it is open lie above it.
+  size_t FFillLayer = 0;
   std::optional<TLineStyle> FLine;
   TPath FStroke;  // the open stroke path of FLine
   TPointF FPen;

@@ -18,15 +18,24 @@ void RectPath(TPath& path, float x0, float y0, float x1, float y1) {
   path.Close();
 }
 
-// The field box in device pixels when the transform keeps it axis-aligned.
+// The field box in device pixels when its corners, each snapped to whole pixels, still
+// make an upright box: any transform that keeps it axis-aligned, and a skew too small to
+// move a corner by half a pixel.
 bool PixelBox(const TRectTwips& b, const TMatrix& m, float& x0, float& y0, float& x1, float& y1) {
-  if (m.b != 0 || m.c != 0)
+  // A corner halfway between pixels goes to the lower one.
+  auto snap = [&m](float x, float y) {
+    const TPointF p = m.Apply({x, y});
+    return TPointF{std::ceil(p.x - 0.5f), std::ceil(p.y - 0.5f)};
+  };
+  const TPointF p00 = snap(float(b.xmin), float(b.ymin)), p10 = snap(float(b.xmax), float(b.ymin)),
+                p01 = snap(float(b.xmin), float(b.ymax)), p11 = snap(float(b.xmax), float(b.ymax));
+  const bool upright = p00.y == p10.y && p01.y == p11.y && p00.x == p01.x && p10.x == p11.x;
+  if (!upright)
     return false;
-  const TPointF p = m.Apply({float(b.xmin), float(b.ymin)}), q = m.Apply({float(b.xmax), float(b.ymax)});
-  x0 = std::round(std::min(p.x, q.x));
-  x1 = std::round(std::max(p.x, q.x));
-  y0 = std::round(std::min(p.y, q.y));
-  y1 = std::round(std::max(p.y, q.y));
+  x0 = std::min(p00.x, p11.x);
+  x1 = std::max(p00.x, p11.x);
+  y0 = std::min(p00.y, p11.y);
+  y1 = std::max(p00.y, p11.y);
   return true;
 }
 

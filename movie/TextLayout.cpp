@@ -158,7 +158,8 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       }
       shift = std::max(0.0f, std::round(shift / 20) * 20);  // lines start on whole pixels
       const uint32_t lineIndex = uint32_t(out.lines.size());
-      const float baseline = top + line.ascent;
+      // Glyphs stand on whole twips: the baseline and each origin are cut to them.
+      const float baseline = std::floor(top + line.ascent);
       line.firstGlyph = uint32_t(out.glyphs.size());
       float cx = x0 + shift;
       line.left = cx;
@@ -166,14 +167,14 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
         if (TFontFace* face = fonts.Face(pf, box.embedded))
           if (const TFaceGlyph* g = face->Glyph(0x2022); g && g->outline) {
             const float scale = pf.size / face->EmSquare();
-            out.glyphs.push_back({g->outline, cx - bulletIndent, baseline, scale, pf.color, uint32_t(lineStart)});
+            out.glyphs.push_back({g->outline, std::floor(cx - bulletIndent), baseline, scale, pf.color, uint32_t(lineStart)});
           }
       const size_t lineEnd = std::min<size_t>(line.end, n);
       for (size_t i = lineStart; i < lineEnd; ++i) {
         out.chars[i] = {cx, m[i].advance, lineIndex};
         const TTextFormat& f = styled.FormatAt(i, fallback);
         if (m[i].glyph && m[i].glyph->outline && text[i] != U'\r')
-          out.glyphs.push_back({m[i].glyph->outline, cx, baseline, m[i].scale, f.color, uint32_t(i)});
+          out.glyphs.push_back({m[i].glyph->outline, std::floor(cx), baseline, m[i].scale, f.color, uint32_t(i)});
         if (f.underline && text[i] != U'\r' && i < inkEnd) {
           const float y = baseline + std::max(20.0f, m[i].descent / 3);
           if (!out.underlines.empty() && out.underlines.back().line == lineIndex &&

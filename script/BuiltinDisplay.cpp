@@ -110,13 +110,17 @@ TValue SetMask(TCallInfo& c) {
   TVm& vm = c.FVm;
   const TValue& a = c.Arg(0);
   IScriptClip* mask = nullptr;
-  if (a.IsObject()) {
-    mask = vm.ClipOf(a);
-  } else if (!a.IsNullish() && !vm.FFrames.empty()) {
+  if (a.IsNull()) {
+    clip->SetMask(nullptr);
+    return TValue(true);
+  }
+  if (a.IsObject()) mask = vm.ClipOf(a);
+  if (!mask && !a.IsUndefined() && !vm.FFrames.empty()) {
     // Anything else is a target path, from the timeline of the code that calls.
     mask = vm.ClipOf(TValue(vm.ResolveTarget(*vm.FFrames.back(), vm.ToStr(a, c.FVersion)->Text())));
   }
-  clip->SetMask(mask);
+  // Only null takes a mask away; a name that finds no clip leaves the mask as it was.
+  if (mask) clip->SetMask(mask);
   return TValue(true);
 }
 

@@ -97,8 +97,14 @@ TValue Draw(TCallInfo& c) {
       g.radial = type == "radial";
       for (const TValue& v : Elements(c, c.Arg(1))) g.colors.push_back(Rgb(c, v));
       for (const TValue& v : Elements(c, c.Arg(2))) g.alphas.push_back(c.FVm.ToNum(v, c.FVersion));
-      for (const TValue& v : Elements(c, c.Arg(3))) g.ratios.push_back(c.FVm.ToNum(v, c.FVersion));
-      if (g.colors.empty() || g.colors.size() != g.alphas.size() || g.colors.size() != g.ratios.size()) {
+      bool ratiosInRange = true;
+      for (const TValue& v : Elements(c, c.Arg(3))) {
+        g.ratios.push_back(c.FVm.ToNum(v, c.FVersion));
+        ratiosInRange = ratiosInRange && !(g.ratios.back() <= -1 || g.ratios.back() >= 256);
+      }
+      // A gradient line with more arguments than it takes or a ratio off the ramp is refused.
+      const bool refusedLine = line && (c.FArgc > 8 || !ratiosInRange);
+      if (refusedLine || g.colors.empty() || g.colors.size() != g.alphas.size() || g.colors.size() != g.ratios.size()) {
         if (line) return TValue();
         call.op = TDrawOp::EndFill;
         break;

@@ -34,6 +34,8 @@ struct TMat {
   double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 };
 TMat OwnMatrix(IScriptClip& clip) {
+  double own[6];
+  if (clip.GetMatrix(own)) return {own[0], own[1], own[2], own[3], own[4], own[5]};
   double sx = clip.GetNumber(TClipProp::XScale) / 100, sy = clip.GetNumber(TClipProp::YScale) / 100;
   double r = clip.GetNumber(TClipProp::Rotation) / kDegrees;
   return {sx * std::cos(r), sx * std::sin(r), -sy * std::sin(r), sy * std::cos(r), clip.GetNumber(TClipProp::X),
@@ -61,6 +63,8 @@ IScriptClip* ClipOfTransform(TCallInfo& c) {
 
 void PutMatrix(IScriptClip& clip, TVm& vm, const TValue& m) {
   double a = Field(vm, m, "a"), b = Field(vm, m, "b"), cc = Field(vm, m, "c"), d = Field(vm, m, "d");
+  const double whole[6] = {a, b, cc, d, Field(vm, m, "tx"), Field(vm, m, "ty")};
+  if (clip.SetMatrix(whole)) return;
   double sx = std::hypot(a, b), sy = std::hypot(cc, d);
   if (a * d - b * cc < 0) sy = -sy;
   clip.SetNumber(TClipProp::Rotation, std::atan2(b, a) * kDegrees);

@@ -388,6 +388,35 @@ void TMovieClipAdapter::SetNumber(TClipProp p, double v) {
   o->transformedByScript = true;
 }
 
+bool TMovieClipAdapter::GetMatrix(double (&m)[6]) {
+  const TDisplayObject* o = Props();
+  if (!o)
+    return false;
+  const TMatrix& x = o->matrix;
+  m[0] = x.a, m[1] = x.b, m[2] = x.c, m[3] = x.d, m[4] = double(x.tx) / kTwips, m[5] = double(x.ty) / kTwips;
+  if (movie::TTextField* field = Field())
+    m[4] += field->AutoSizeShift() / kTwips;
+  return true;
+}
+
+bool TMovieClipAdapter::SetMatrix(const double (&m)[6]) {
+  TDisplayObject* o = Props();
+  if (!o)
+    return false;
+  for (double v : m)
+    if (!std::isfinite(v))
+      return true;
+  // The matrix goes in whole, skew and all; the position in whole twips as _x and _y keep it.
+  TMatrix& x = o->matrix;
+  x.a = float(m[0]), x.b = float(m[1]), x.c = float(m[2]), x.d = float(m[3]);
+  x.tx = float(std::trunc(m[4] * kTwips));
+  x.ty = float(std::trunc(m[5] * kTwips));
+  if (movie::TTextField* field = Field())
+    x.tx -= field->AutoSizeShift();
+  o->transformedByScript = true;
+  return true;
+}
+
 std::string TMovieClipAdapter::GetText(TClipProp p) {
   switch (p) {
     case TClipProp::Name: {

@@ -49,6 +49,8 @@ class TMovieClipAdapter final : public IScriptClip {
 
   double GetNumber(TClipProp p) override;
   void SetNumber(TClipProp p, double value) override;
+  bool GetMatrix(double (&m)[6]) override;
+  bool SetMatrix(const double (&m)[6]) override;
   std::string GetText(TClipProp p) override;
   void SetText(TClipProp p, std::string_view value) override;
   TClipColor GetColor() override;

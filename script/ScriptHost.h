@@ -121,6 +121,10 @@ public:
 
   virtual double GetNumber(TClipProp p) = 0;
   virtual void SetNumber(TClipProp p, double value) = 0;
+  // transform.matrix as it stands: a, b, c, d, then tx, ty in pixels, skew included.
+  // False where the clip keeps no matrix of its own (scripts then go by scale and rotation).
+  virtual bool GetMatrix(double (&)[6]) { return false; }
+  virtual bool SetMatrix(const double (&)[6]) { return false; }
   virtual std::string GetText(TClipProp p) = 0;
   virtual void SetText(TClipProp p, std::string_view value) = 0;
 

@@ -124,6 +124,43 @@ TEST(MovieDrawing, AFillAfterLinesLiesAboveThem) {
   EXPECT_EQ(shape->geometry.layers[1].fills.size(), 1u);
 }
 
+// Lines drawn while a fill is open share its layer and so lie above it, whether they
+// come before its endFill or are cut by a moveTo; lines from before the fill stay below.
+TEST(MovieDrawing, LinesOfAnOpenFillLieAboveIt) {
+  TDrawing d;
+  d.LineStyle(Line(20));
+  d.LineTo(50, 0);  // before the fill
+  d.BeginFill(Solid({0, 255, 0, 255}));
+  d.LineTo(100, 0);
+  d.MoveTo(0, 0);
+  d.LineTo(100, 100);
+  d.LineTo(0, 100);
+  d.EndFill();
+  auto shape = d.Shape();
+  ASSERT_NE(shape, nullptr);
+  const auto& layers = shape->geometry.layers;
+  ASSERT_EQ(layers.size(), 2u);
+  EXPECT_EQ(layers[0].fills.size(), 0u);
+  EXPECT_EQ(layers[0].strokes.size(), 1u);
+  EXPECT_EQ(layers[1].fills.size(), 1u);
+  EXPECT_EQ(layers[1].strokes.size(), 2u);
+
+  // A line style chosen after beginFill: the outline shares the fill's layer, above it.
+  TDrawing box;
+  box.BeginFill(Solid({255, 255, 255, 255}));
+  box.LineStyle(Line(40));
+  box.MoveTo(200, 200);
+  box.LineTo(1000, 200);
+  box.LineTo(1000, 1000);
+  box.LineTo(200, 1000);
+  box.EndFill();
+  auto s = box.Shape();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->geometry.layers.size(), 1u);
+  EXPECT_EQ(s->geometry.layers[0].fills.size(), 1u);
+  EXPECT_EQ(s->geometry.layers[0].strokes.size(), 1u);
+}
+
 TEST(MovieDrawing, AClipShowsItsDrawingBeneathItsChildrenAndACopyKeepsIt) {
   using namespace movietest;
   Movie m(100, 100);

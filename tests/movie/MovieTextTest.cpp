@@ -211,6 +211,21 @@ TEST(MovieText, GlyphPositionsFollowAdvancesKerningAndLetterSpacing) {
   ExpectProbes(fb, {{5, 30, kBlack}, {32, 30, kWhite}, {40, 30, kBlack}, {57, 30, kWhite}, {5, 5, kWhite}});
 }
 
+// Glyphs stand on whole twips: at 25 px the ascent is 390.625 twips and the kerned 'V'
+// lands 243.16 twips on, both cut to whole twips, so aliased edges fall as players draw them.
+TEST(MovieText, GlyphOriginsAreWholeTwips) {
+  const float g = movie::kTextGutter;
+  EditText e = Field("<font size=\"25\" kerning=\"1\">AV</font>");
+  e.html = true;
+  movie::TMovieEngine engine(Load(FieldMovie(e)));
+  const auto& glyphs = FieldOf(engine).Layout().glyphs;
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0].x, g);
+  EXPECT_EQ(glyphs[1].x, g + 243);
+  EXPECT_EQ(glyphs[0].y, g + 390);
+  EXPECT_EQ(glyphs[1].y, g + 390);
+}
+
 TEST(MovieText, WrapAndAlignment) {
   // Available width 1650 twips: "A A" (1450) fits, "A A A" does not.
   struct Case {
@@ -730,6 +745,37 @@ TEST(MovieText, BorderAndBackground) {
   ExpectProbes(fb, {{10, 10, kBlack}, {60, 10, kBlack}, {10, 30, kBlack}, {59, 30, kBlack},
                     {60, 29, kBlack}, {60, 30, kBlue}, {11, 11, kWhite}, {59, 29, kWhite}, {9, 9, kBlue},
                     {61, 31, kBlue}});
+}
+
+// A field's box snaps to whole pixels, an edge halfway between two going to the lower:
+// a 20 x 10 pixel field placed 10.5 and 10.25 pixels in has its border on 10 and 30
+// across, 10 and 20 down.
+TEST(MovieText, BoxEdgesHalfwayBetweenPixelsGoToTheLowerOne) {
+  Movie m(60, 40, kBlue);
+  EditText e;
+  e.x0 = 0, e.x1 = 400, e.y0 = 0, e.y1 = 200;
+  e.border = true;
+  m.Tag(kDefineEditText, DefineEditText(2, e));
+  const TMatrix at = TMatrix::Translate(210, 205);
+  m.Tag(kPlaceObject2, PlaceObject2({1, 2, false, &at})).ShowFrame();
+  const auto fb = RenderMovie(m.Build(), 60, 40);
+  ExpectProbes(fb, {{10, 10, kBlack}, {30, 10, kBlack}, {10, 20, kBlack}, {11, 11, kWhite}, {9, 10, kBlue},
+                    {10, 9, kBlue}, {31, 10, kBlue}, {10, 21, kBlue}});
+}
+
+// A skew too small to move a corner by half a pixel leaves the box upright and crisp:
+// the 50 x 20 pixel field at (10, 10) skewed by 0.004 draws the border of an unskewed one.
+TEST(MovieText, ABoxBarelySkewedStaysOnWholePixels) {
+  Movie m(100, 60, kBlue);
+  EditText e;
+  e.x0 = 0, e.x1 = 1000, e.y0 = 0, e.y1 = 400;
+  e.border = true;
+  m.Tag(kDefineEditText, DefineEditText(2, e));
+  const TMatrix at{1, 0.004f, 0, 1, 200, 200};
+  m.Tag(kPlaceObject2, PlaceObject2({1, 2, false, &at})).ShowFrame();
+  const auto fb = RenderMovie(m.Build(), 100, 60);
+  ExpectProbes(fb, {{10, 10, kBlack}, {60, 10, kBlack}, {10, 30, kBlack}, {59, 30, kBlack}, {11, 11, kWhite},
+                    {59, 29, kWhite}, {9, 9, kBlue}, {61, 31, kBlue}, {60, 9, kBlue}});
 }
 
 // A device font as authoring tools write it: a name (its ending zero counted) and no

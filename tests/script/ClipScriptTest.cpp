@@ -1,6 +1,7 @@
 // What scripts see of clips through the display side's face: Sound owners and their
 // shared settings, PrintJob's fixed answers, ExternalInterface's own encoders and
-// decoders, goto arguments, target paths and display properties.
+// decoders, goto arguments, target paths, display properties and the drawing
+// API's gradient lines.
 #include "FakeHost.h"
 
 #include <gtest/gtest.h>
@@ -472,5 +473,44 @@ TEST(ExternalInterfaceDecoders, NodesAsScriptSeesThem) {
                              "getmember\npush \"ExternalInterface\"\ngetmember\npush \"" +
                              c.method + "\"\ncallmethod\nstoreregister 0\npush \" \"\nadd2\npush r:0\ntypeof\nadd2\ntrace\n";
     EXPECT_EQ(rig.Run(code), Lines{c.expected}) << c.method << " of " << c.setup;
+  }
+}
+
+// lineGradientStyle takes ratios as far as their whole part lies on the ramp (NaN
+// counts as 0) and refuses a call with more arguments than it knows; a refused call
+// leaves the line as it was.
+TEST(ClipDrawing, GradientLinesRefuseRatiosOffTheRampAndExtraArguments) {
+  const std::string matrix = "push \"a\", 1, 1\ninitobject\n";
+  auto pair = [](const std::string& first, const std::string& second) {
+    return "push " + second + "\n" + first + "push 2\ninitarray\n";
+  };
+  const std::string colors = pair("push 255\n", "16711680"), alphas = pair("push 100\n", "100");
+  const struct {
+    std::string ratios;  // code that pushes the ratios array
+    Lines more;          // push items after the matrix
+    bool taken;
+  } kCases[] = {
+      {pair("push 0\n", "255"), {}, true},
+      {pair("push 0\n", "255.9"), {"\"pad\""}, true},
+      {pair("push -0.99\n", "255"), {}, true},
+      {pair("push \"NaN\"\ngetvariable\n", "255"), {"\"pad\"", "\"RGB\"", "0"}, true},
+      {pair("push -1\n", "255"), {}, false},
+      {pair("push 0\n", "256"), {}, false},
+      {pair("push 0\n", "255"), {"\"pad\"", "\"RGB\"", "0", "\"extra\""}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ratios);
+    TRig rig;
+    TFakeClip& mc = rig.FStage.FRoot.Add("mc");
+    std::string code;
+    for (auto it = c.more.rbegin(); it != c.more.rend(); ++it) code += "push " + *it + "\n";
+    code += matrix + c.ratios + alphas + colors + "push \"linear\", " + std::to_string(5 + c.more.size()) +
+            ", \"mc\"\ngetvariable\npush \"lineGradientStyle\"\ncallmethod\npop\n";
+    rig.Run(code);
+    ASSERT_EQ(mc.FDraws.size(), c.taken ? 1u : 0u);
+    if (c.taken) {
+      EXPECT_EQ(mc.FDraws[0].op, TDrawOp::LineGradientStyle);
+      EXPECT_EQ(mc.FDraws[0].gradient.colors, (std::vector<uint32_t>{0xFF, 0xFF0000}));
+    }
   }
 }

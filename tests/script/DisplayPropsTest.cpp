@@ -130,7 +130,64 @@ TEST(DisplayProps, ClearedMaskAndScrollRectangleShowEverythingAgain) {
   ExpectProbes(Render(p.engine, 100, 100), {{2, 2, kRed}, {17, 17, kRed}, {10, 10, kBlue}, {75, 75, kGreen}});
 }
 
+// Only null takes a mask away: nothing, undefined or a name that finds no clip leave the
+// mask in place; a name with a level in front finds its clip.
+TEST(DisplayProps, SetMaskKeepsItsMaskUnlessGivenNull) {
+  const struct {
+    const char* args;  // pushed before the call: the arguments, then their count
+    bool masked;
+  } kCases[] = {
+      {"0", true},
+      {"undefined, 1", true},
+      {"\"NonExistent\", 1", true},
+      {"\"_level0:hole\", 1", true},
+      {"null, 1", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args);
+    Player p;
+    ASSERT_TRUE(p.engine.Load(MaskAndScrollMovie(std::string("push ") + c.args +
+                                                 ", \"box\"\ngetvariable\npush \"setMask\"\ncallmethod\npop\n")));
+    if (c.masked)
+      ExpectProbes(Render(p.engine, 100, 100), {{10, 10, kRed}, {2, 2, kWhite}, {17, 17, kWhite}});
+    else
+      ExpectProbes(Render(p.engine, 100, 100), {{2, 2, kRed}, {17, 17, kRed}, {10, 10, kBlue}});
+  }
+}
+
 }  // namespace
+
+// transform.matrix goes in whole: a skew survives, reads back as it was set and draws
+// the square as a parallelogram (x' = x + 10, y' = x / 2 + y + 20).
+TEST(DisplayProps, TransformMatrixKeepsItsSkew) {
+  Movie m(100, 100);
+  m.Tag(kDefineShape3, Square(1, 400, kRed));
+  m.Tag(kDefineSprite, SpriteOf(10, 1));
+  m.Tag(kPlaceObject2, PlaceObject2({1, 10, false, nullptr, nullptr, -1, "box"}));
+  std::string code = R"(
+    push "box"
+    getvariable
+    push "transform"
+    getmember
+    push "matrix", 20, 10, 1, 0, 0.5, 1, 6, "flash"
+    getvariable
+    push "geom"
+    getmember
+    push "Matrix"
+    newmethod
+    setmember
+  )";
+  for (const char* field : {"a", "b", "c", "d", "tx", "ty"})
+    code += std::string("push \"box\"\ngetvariable\npush \"transform\"\ngetmember\npush \"matrix\"\ngetmember\n") +
+            "push \"" + field + "\"\ngetmember\ntrace\n";
+  m.Tag(kDoAction, scripttest::Assemble(code));
+  m.ShowFrame();
+  Player p;
+  ASSERT_TRUE(p.engine.Load(m.Build(false, 8)));
+  EXPECT_EQ(p.lines, (Log{"1", "0.5", "0", "1", "10", "20"}));
+  ExpectProbes(Render(p.engine, 100, 100),
+               {{12, 22, kRed}, {25, 30, kRed}, {25, 45, kRed}, {25, 26, kWhite}, {12, 43, kWhite}, {5, 25, kWhite}});
+}
 
 TEST(DisplayProps, HitTestPointsAreInTheMainTimelinesSpace) {
   // box: red 20 px at (0, 0) on a main timeline moved 100 px right and halved across.

@@ -34,6 +34,7 @@ public:
     return *FChildren.back();
   }
 
+  void Draw(const TDrawCall& call) override { FDraws.push_back(call); }
   double GetNumber(TClipProp p) override { return FNumbers[static_cast<int>(p)]; }
   void SetNumber(TClipProp p, double v) override {
     FNumbers[static_cast<int>(p)] = v;
@@ -107,6 +108,7 @@ public:
   std::string FName;
   TFakeClip* FParent;
   std::vector<std::unique_ptr<TFakeClip>> FChildren;
+  std::vector<TDrawCall> FDraws;  // what the drawing API handed over, in order
   double FNumbers[static_cast<int>(TClipProp::Count)] = {};
   TClipColor FColor;
   std::vector<TClipFilter> FFilters;
