@@ -3,6 +3,7 @@
 // carries the control, painting the engine's frame, input, the context menu, printing.
 #include "component/FlashControl.h"
 
+#include "base/StartupTrace.h"
 #include "component/ComponentModule.h"
 #include "component/ComponentResources.h"
 
@@ -20,6 +21,9 @@ namespace {
 
 constexpr char kWindowClass[] = "KavrinFlashMovie";
 constexpr UINT_PTR kFrameTimer = 1;
+
+// The start-up trace marks the first window and the first paint that shows a movie.
+bool WindowMarked = false, MoviePaintMarked = false;
 
 ATOM RegisterWindowClass(WNDPROC proc) {
   // Registered afresh for every window: a host may map the name to one of its own
@@ -92,6 +96,7 @@ void TFlashControl::CreateControlWindow(HWND parent, const RECT& rect) {
   CreateWindowExA(0, kWindowClass, "", style, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                   parent, nullptr, ModuleInstance(), this);
   if (!FWindow) return;
+  StartupMarkOnce(WindowMarked, "component: window created");
   RECT client{};
   GetClientRect(FWindow, &client);
   FEngine.SetViewportSize(client.right, client.bottom);
@@ -190,6 +195,7 @@ LRESULT TFlashControl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         HDC dc = BeginPaint(hwnd, &ps);
         if (dc) Paint(dc);
         EndPaint(hwnd, &ps);
+        if (FEngine.HasMovie()) StartupMarkOnce(MoviePaintMarked, "component: first movie frame painted");
       }
       return 0;
     case WM_PRINTCLIENT:

@@ -2,6 +2,7 @@
 
 #include "base/HandleStream.h"
 #include "base/ModuleFileName.h"
+#include "base/StartupTrace.h"
 #include "base/TextConversion.h"
 #include "payload/PayloadReader.h"
 #include "payload/SettingsFields.h"
@@ -161,6 +162,7 @@ void TfrmPlr::FormCreate() {
   for (int i = 0; i < ComponentCount(); ++i)
     if (auto* control = dynamic_cast<TControl*>(Components(i)))
       control->SetCursor(UseCustomCursor);
+  StartupMark("player: form created");
   // 3. The movie block, from the executable (shared: it is running). Mapped, it goes to
   // the component in pieces from where it lies, so its first frame shows while a large
   // movie is still going in; read into memory where the file cannot be mapped.
@@ -176,6 +178,7 @@ void TfrmPlr::FormCreate() {
       LoadMovie(*movie);
     }
   }
+  StartupMark("player: movie handed over");
   // 4.
   if (const std::string title = SettingsText(s.TitleText, sizeof s.TitleText); !title.empty()) {
     const std::wstring caption = MultiByteToWide(title, kAnsiCodePage);
@@ -253,6 +256,7 @@ void TfrmPlr::FormCreate() {
   OrigRect = {0, 0, plr->MovieWidth() * 20, plr->MovieHeight() * 20};
   MovieRect = OrigRect;
   bmp = std::make_unique<TBitmap32>();
+  StartupMark("player: window laid out");
   // 21.
   ProgressSlider->OnChange = nullptr;
   try {

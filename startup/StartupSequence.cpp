@@ -1,5 +1,6 @@
 #include "startup/StartupSequence.h"
 
+#include "base/StartupTrace.h"
 #include "loader/PEImage.h"
 #include "payload/PayloadReader.h"
 #include "player/PlayerState.h"
@@ -63,7 +64,9 @@ TBlockOutcome ApplyBlock(IStartupPlatform& platform, uint32_t type, TMemoryStrea
       else
         InflateZlibStream(data, module);
       module.SetPosition(0);
+      StartupMark("player: component inflated");
       platform.SetFlashModule(module);
+      StartupMark("player: component mapped");
       break;
     }
     case btWarning: {
@@ -99,6 +102,7 @@ int RunStartup(IStartupPlatform& platform) {
 
   try {
     platform.InitializeApplication();
+    StartupMark("player: application initialised");
     bool stoppedByWarning = false;
     {
       std::unique_ptr<TStream> file = platform.OpenExecutable();
@@ -109,15 +113,18 @@ int RunStartup(IStartupPlatform& platform) {
         return !stoppedByWarning;
       });
     }  // the executable file is closed here
+    StartupMark("player: payload read");
     if (stoppedByWarning)
       return 0;
 
     platform.SetMainFormOnTaskBar(false);
     platform.SetApplicationTitle(kApplicationTitle);
     platform.CreateMainWindow();
+    StartupMark("player: main window created");
     if (platform.HasSplash())
       platform.WaitAndFreeSplash();
     mapping.Close();
+    StartupMark("player: message loop");
     platform.RunMessageLoop();
     return 0;
   } catch (const std::exception& e) {
