@@ -55,6 +55,14 @@ int64_t PerformanceCount() {
   return now.QuadPart;
 }
 
+// The printing libraries are loaded when a movie is first printed, not with the
+// component: loading them costs a start-up time that printing rarely repays.
+template <typename T>
+T PrintingEntry(const char* library, const char* name) {
+  HMODULE module = LoadLibraryA(library);
+  return module ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
 double CountToMs(int64_t counts) {
   static const double perMs = [] {
     LARGE_INTEGER f{};
@@ -357,10 +365,16 @@ void TFlashControl::Command(UINT id) {
 }
 
 void TFlashControl::Print() {
+  using TGetDefaultPrinter = BOOL(WINAPI*)(LPWSTR, LPDWORD);
+  using TPrintDlg = BOOL(WINAPI*)(LPPRINTDLGW);
+  using TCommDlgExtendedError = DWORD(WINAPI*)();
+  static const auto getDefaultPrinter = PrintingEntry<TGetDefaultPrinter>("winspool.drv", "GetDefaultPrinterW");
+  static const auto printDlg = PrintingEntry<TPrintDlg>("comdlg32.dll", "PrintDlgW");
+  static const auto commDlgExtendedError = PrintingEntry<TCommDlgExtendedError>("comdlg32.dll", "CommDlgExtendedError");
   wchar_t printer[256];
   DWORD length = 256;
   // Asked first, so that a machine without printers gets one clear message.
-  if (!GetDefaultPrinterW(printer, &length)) {
+  if (!getDefaultPrinter || !printDlg || !commDlgExtendedError || !getDefaultPrinter(printer, &length)) {
     MessageBoxA(FWindow, "No printer is available, so the movie cannot be printed.", "Print",
                 MB_OK | MB_ICONINFORMATION);
     return;
@@ -369,8 +383,8 @@ void TFlashControl::Print() {
   pd.lStructSize = sizeof pd;
   pd.hwndOwner = FWindow;
   pd.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_NOWARNING;
-  if (!PrintDlgW(&pd)) {
-    if (CommDlgExtendedError() != 0)
+  if (!printDlg(&pd)) {
+    if (commDlgExtendedError() != 0)
       MessageBoxA(FWindow, "The printer could not be prepared.", "Print", MB_OK | MB_ICONWARNING);
     return;
   }
