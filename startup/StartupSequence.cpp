@@ -57,12 +57,16 @@ TBlockOutcome ApplyBlock(IStartupPlatform& platform, uint32_t type, TMemoryStrea
       InflateZlibPrefix(data, head, kHeadBytes);
       const auto extent = PEFileExtent(head.Memory(), static_cast<size_t>(head.Size()));
       TMemoryStream module;
-      if (!extent)
+      if (!extent) {
         InflateZlibPrefix(data, module, kHeadBytes);
-      else if (*extent <= uint64_t(kMaxInflatedModuleSize))
+      } else if (*extent <= uint64_t(kMaxInflatedModuleSize)) {
+        // At its final size from the start, so the image is never copied while it grows.
+        module.SetSize(static_cast<int64_t>(*extent));
         InflateZlibPrefix(data, module, static_cast<int64_t>(*extent));
-      else
+        module.SetSize(module.Position());  // a stream that ends early is that much shorter
+      } else {
         InflateZlibStream(data, module);
+      }
       module.SetPosition(0);
       StartupMark("player: component inflated");
       platform.SetFlashModule(module);
