@@ -27,6 +27,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,46 @@ TEST_F(PackagedPlayer, TheComponentStoredOrCompressedShowsTheSameFrame) {
   ASSERT_EQ(pictures[0].Width, kW);
   EXPECT_GT(DistinctColours(pictures[0]), 1u);
   EXPECT_TRUE(pictures[0].Pixels == pictures[1].Pixels) << "the compressed component showed another frame";
+}
+
+// With KAVRIN_STARTUP_TRACE naming a file, the player and its component mark their
+// start in it, in order, up to the first paint that shows the movie.
+TEST_F(PackagedPlayer, TheStartupTraceMarksEachStepUpToTheFirstPaintedFrame) {
+  constexpr int kW = 320, kH = 240;
+  const fs::path exe = PackMovie(StillMovie(kW, kH), kW, kH, "\"TitleText\": \"Traced\"", "traced");
+  const fs::path trace = Out / "trace.txt";
+  SetEnvironmentVariableW(L"KAVRIN_STARTUP_TRACE", trace.wstring().c_str());
+  auto player = Start(exe);
+  SetEnvironmentVariableW(L"KAVRIN_STARTUP_TRACE", nullptr);
+  HWND form = player->WaitForWindow(kFormClass, L"Traced");
+  ASSERT_TRUE(form);
+  const char* const kLast = "component: first movie frame painted";
+  const auto text = [&] {
+    std::ifstream in(trace);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(Eventually([&] { return text().find(kLast) != std::string::npos; })) << text();
+  CloseAndCheckNothingLeft(*player, form);
+
+  std::istringstream lines(text());
+  std::vector<std::string> labels;
+  double previous = 0, at = 0;
+  std::string label;
+  while (lines >> at && std::getline(lines, label)) {
+    EXPECT_GE(at, previous) << label;
+    previous = at;
+    labels.push_back(label.substr(1));
+  }
+  const char* const expected[] = {"player: main", "player: units started", "player: application initialised",
+                                  "player: component inflated", "player: component mapped", "player: payload read",
+                                  "player: form created", "component: first frame in", "component: window created",
+                                  "player: main window created", "player: message loop", kLast};
+  size_t next = 0;
+  for (const std::string& l : labels)
+    if (next < std::size(expected) && l == expected[next])
+      ++next;
+  EXPECT_EQ(next, std::size(expected)) << "missing or out of order: " << expected[std::min(next, std::size(expected) - 1)]
+                                       << "\n" << text();
 }
 
 TEST_F(PackagedPlayer, AStillFrameLooksAsTheHeadlessPlayerDrawsIt) {
