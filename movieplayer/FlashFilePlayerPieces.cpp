@@ -11,9 +11,8 @@
 
 namespace {
 
-// The first piece holds the header and, for most movies, the first frame's tags; it
-// goes in before the window first paints, so it is kept small.
-constexpr size_t kFirstPiece = 64 << 10;
+// The first piece holds the header and, for most movies, the first frame's tags.
+constexpr size_t kFirstPiece = 1 << 20;
 // Later pieces: large enough that a 100 MB movie is in within a few dozen ticks,
 // small enough that a tick stays short beside a frame.
 constexpr size_t kLaterPiece = 8 << 20;
