@@ -249,8 +249,13 @@ void TfrmPlr::FormCreate() {
   // 17.
   HWND h = Handle();
   const auto style = static_cast<uint32_t>(GetWindowLongW(h, GWL_STYLE));
-  SetWindowLongW(h, GWL_STYLE, static_cast<LONG>(ApplyFrameStyle(style, s.SizeableFrame != 0, s.CaptionStyle)));
-  SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const uint32_t framed = ApplyFrameStyle(style, s.SizeableFrame != 0, s.CaptionStyle);
+  // The same style keeps the frame it has: recomputing it would only resize and
+  // re-lay out every child once more before the first paint.
+  if (framed != style) {
+    SetWindowLongW(h, GWL_STYLE, static_cast<LONG>(framed));
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   // 18.-20.
   ApplyWindowLayout();
   OrigRect = {0, 0, plr->MovieWidth() * 20, plr->MovieHeight() * 20};
