@@ -60,8 +60,9 @@ TBlockOutcome ApplyBlock(IStartupPlatform& platform, uint32_t type, TMemoryStrea
       if (!extent) {
         InflateZlibPrefix(data, module, kHeadBytes);
       } else if (*extent <= uint64_t(kMaxInflatedModuleSize)) {
-        // At its final size from the start, so the image is never copied while it grows.
-        module.SetSize(static_cast<int64_t>(*extent));
+        // At its final size from the start, so the image is never copied while it grows;
+        // headers that claim far more than the block could hold are not believed up front.
+        module.SetSize(std::min(static_cast<int64_t>(*extent), 4 * data.Size()));
         InflateZlibPrefix(data, module, static_cast<int64_t>(*extent));
         module.SetSize(module.Position());  // a stream that ends early is that much shorter
       } else {
