@@ -2,6 +2,7 @@
 // state with its events, and the settings that reach the engine.
 #include "component/FlashControl.h"
 
+#include "base/StartupTrace.h"
 #include "base/TextConversion.h"
 #include "component/PropertyText.h"
 #include "component/ScriptAccess.h"
@@ -97,7 +98,10 @@ void TFlashControl::MovieData(const uint8_t* data, size_t size) {
   FEngine.AppendData(data, size);
   MovieStateChanged();
   // Frames play as soon as they are in.
-  if (FEngine.HasMovie() && !had) StartOrStopTimer();
+  if (FEngine.HasMovie() && !had) {
+    StartupMark("component: first frame in");
+    StartOrStopTimer();
+  }
   if (FEngine.HasMovie()) Redraw();
 }
 

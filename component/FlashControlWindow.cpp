@@ -3,6 +3,7 @@
 // carries the control, painting the engine's frame, input, the context menu, printing.
 #include "component/FlashControl.h"
 
+#include "base/StartupTrace.h"
 #include "component/ComponentModule.h"
 #include "component/ComponentResources.h"
 
@@ -20,6 +21,9 @@ namespace {
 
 constexpr char kWindowClass[] = "KavrinFlashMovie";
 constexpr UINT_PTR kFrameTimer = 1;
+
+// The start-up trace marks the first window and the first paint that shows a movie.
+bool WindowMarked = false, MoviePaintMarked = false;
 
 ATOM RegisterWindowClass(WNDPROC proc) {
   // Registered afresh for every window: a host may map the name to one of its own
@@ -49,6 +53,14 @@ int64_t PerformanceCount() {
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
   return now.QuadPart;
+}
+
+// The printing libraries are loaded when a movie is first printed, not with the
+// component: loading them costs a start-up time that printing rarely repays.
+template <typename T>
+T PrintingEntry(const char* library, const char* name) {
+  HMODULE module = LoadLibraryA(library);
+  return module ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
 
 double CountToMs(int64_t counts) {
@@ -92,6 +104,7 @@ void TFlashControl::CreateControlWindow(HWND parent, const RECT& rect) {
   CreateWindowExA(0, kWindowClass, "", style, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                   parent, nullptr, ModuleInstance(), this);
   if (!FWindow) return;
+  StartupMarkOnce(WindowMarked, "component: window created");
   RECT client{};
   GetClientRect(FWindow, &client);
   FEngine.SetViewportSize(client.right, client.bottom);
@@ -190,6 +203,7 @@ LRESULT TFlashControl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         HDC dc = BeginPaint(hwnd, &ps);
         if (dc) Paint(dc);
         EndPaint(hwnd, &ps);
+        if (FEngine.HasMovie()) StartupMarkOnce(MoviePaintMarked, "component: first movie frame painted");
       }
       return 0;
     case WM_PRINTCLIENT:
@@ -351,10 +365,16 @@ void TFlashControl::Command(UINT id) {
 }
 
 void TFlashControl::Print() {
+  using TGetDefaultPrinter = BOOL(WINAPI*)(LPWSTR, LPDWORD);
+  using TPrintDlg = BOOL(WINAPI*)(LPPRINTDLGW);
+  using TCommDlgExtendedError = DWORD(WINAPI*)();
+  static const auto getDefaultPrinter = PrintingEntry<TGetDefaultPrinter>("winspool.drv", "GetDefaultPrinterW");
+  static const auto printDlg = PrintingEntry<TPrintDlg>("comdlg32.dll", "PrintDlgW");
+  static const auto commDlgExtendedError = PrintingEntry<TCommDlgExtendedError>("comdlg32.dll", "CommDlgExtendedError");
   wchar_t printer[256];
   DWORD length = 256;
   // Asked first, so that a machine without printers gets one clear message.
-  if (!GetDefaultPrinterW(printer, &length)) {
+  if (!getDefaultPrinter || !printDlg || !commDlgExtendedError || !getDefaultPrinter(printer, &length)) {
     MessageBoxA(FWindow, "No printer is available, so the movie cannot be printed.", "Print",
                 MB_OK | MB_ICONINFORMATION);
     return;
@@ -363,8 +383,8 @@ void TFlashControl::Print() {
   pd.lStructSize = sizeof pd;
   pd.hwndOwner = FWindow;
   pd.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_NOWARNING;
-  if (!PrintDlgW(&pd)) {
-    if (CommDlgExtendedError() != 0)
+  if (!printDlg(&pd)) {
+    if (commDlgExtendedError() != 0)
       MessageBoxA(FWindow, "The printer could not be prepared.", "Print", MB_OK | MB_ICONWARNING);
     return;
   }

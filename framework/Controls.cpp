@@ -433,9 +433,15 @@ void TWinControl::CreateHandle() {
   CreateWnd();
   if (!FHandle) return;
   SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), 0);
+  // A hidden child control's own children get their windows when it is shown (or
+  // when one is asked for): a hidden panel costs one window, not all of its own.
+  if (Visible() || !Parent()) CreateChildHandles();
+  Realign();
+}
+
+void TWinControl::CreateChildHandles() {
   for (TControl* c : FControls)
     if (auto* w = dynamic_cast<TWinControl*>(c)) w->CreateHandle();
-  Realign();
 }
 
 HWND TWinControl::Handle() {
@@ -470,8 +476,14 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::RecreateWnd() {
   if (!FHandle) return;
+  // Children that had windows get them back, even in a hidden control.
+  const bool childWindows = std::any_of(FControls.begin(), FControls.end(), [](TControl* c) {
+    auto* w = dynamic_cast<TWinControl*>(c);
+    return w && w->HandleAllocated();
+  });
   DestroyHandle();
   HandleNeeded();
+  if (childWindows) CreateChildHandles();
 }
 
 void TWinControl::InsertControl(TControl* control) {
@@ -545,6 +557,7 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
 void TWinControl::SetVisible(bool visible) {
   bool changed = visible != Visible();
   TControl::SetVisible(visible);
+  if (visible && FHandle) CreateChildHandles();  // before it shows
   if (changed && FHandle) ShowWindow(FHandle, visible ? SW_SHOWNA : SW_HIDE);
 }
 

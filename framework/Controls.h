@@ -252,6 +252,8 @@ protected:
   // gives the window back instead.
   virtual void DestroyWnd();
   void CreateHandle();
+  // Makes the windows of the windowed children that have none yet.
+  void CreateChildHandles();
   // Forgets the handle without destroying the window.
   void UnbindHandle();
 

@@ -1,5 +1,7 @@
 #include "loader/DLLLoader.h"
 
+#include "base/MemoryStream.h"
+
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -46,10 +48,19 @@ void TDLLLoader::Create(TStream& Stream) {
   const int64_t size = Stream.Size();
   if (size < 0 || size > int64_t{MaxImageSize})
     throw EBadImage("invalid module image: file of " + std::to_string(size) + " bytes");
-  std::vector<uint8_t> file(static_cast<size_t>(size));
-  Stream.ReadBuffer(file.data(), size);
+  // An image already in memory is laid out from where it is, without a copy first.
+  std::vector<uint8_t> file;
+  const uint8_t* bytes;
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&Stream)) {
+    bytes = memory->Memory();
+    Stream.SetPosition(size);
+  } else {
+    file.resize(static_cast<size_t>(size));
+    Stream.ReadBuffer(file.data(), size);
+    bytes = file.data();
+  }
 
-  TPreparedImage prepared = PrepareImage(file.data(), file.size());
+  TPreparedImage prepared = PrepareImage(bytes, static_cast<size_t>(size));
   file = {};
 
   TVirtualBlock block(prepared.Headers.SizeOfImage);

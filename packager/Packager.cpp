@@ -87,11 +87,14 @@ void CopyRange(TStream& in, int64_t length, TStream& out) {
   }
 }
 
-// The module is deflated straight into the output: the block's length follows its data.
+// The module goes straight into the output as a zlib stream of stored blocks: the
+// player unpacks it before its first frame, and stored blocks come out at the speed of
+// a copy where compressed ones take a large share of the start. Players read
+// compressed modules as well. The block's length follows its data.
 void AppendDeflatedModule(TStream& out, const std::filesystem::path& file) {
   const auto raw = ReadFile(file, "flashModule");
   z_stream z{};
-  if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+  if (deflateInit(&z, Z_NO_COMPRESSION) != Z_OK)
     throw EPackError("flashModule: cannot compress \"" + PathToUtf8(file) + "\"");
   std::vector<uint8_t> chunk(1 << 16);
   z.next_in = const_cast<Bytef*>(raw.data());

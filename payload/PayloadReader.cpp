@@ -54,8 +54,11 @@ void ReadPayload(TStream& file, const std::function<bool(uint32_t type, TMemoryS
   WalkPayload(file, [&](const TPayloadBlockInfo& block) {
     TMemoryStream data;
     file.SetPosition(block.Offset);
-    if (block.Length > 0)  // CopyFrom takes 0 as "everything"
-      data.CopyFrom(file, block.Length);
+    // In one read at its final size, as a large block is never copied while it grows.
+    if (block.Length > 0) {
+      data.SetSize(block.Length);
+      file.ReadBuffer(data.Memory(), block.Length);
+    }
     data.SetPosition(0);
     return consumer(block.Type, data);
   });

@@ -2,6 +2,7 @@
 
 #include "base/HandleStream.h"
 #include "base/ModuleFileName.h"
+#include "base/StartupTrace.h"
 #include "base/TextConversion.h"
 #include "payload/PayloadReader.h"
 #include "payload/SettingsFields.h"
@@ -161,6 +162,7 @@ void TfrmPlr::FormCreate() {
   for (int i = 0; i < ComponentCount(); ++i)
     if (auto* control = dynamic_cast<TControl*>(Components(i)))
       control->SetCursor(UseCustomCursor);
+  StartupMark("player: form created");
   // 3. The movie block, from the executable (shared: it is running). Mapped, it goes to
   // the component in pieces from where it lies, so its first frame shows while a large
   // movie is still going in; read into memory where the file cannot be mapped.
@@ -176,6 +178,7 @@ void TfrmPlr::FormCreate() {
       LoadMovie(*movie);
     }
   }
+  StartupMark("player: movie handed over");
   // 4.
   if (const std::string title = SettingsText(s.TitleText, sizeof s.TitleText); !title.empty()) {
     const std::wstring caption = MultiByteToWide(title, kAnsiCodePage);
@@ -246,13 +249,19 @@ void TfrmPlr::FormCreate() {
   // 17.
   HWND h = Handle();
   const auto style = static_cast<uint32_t>(GetWindowLongW(h, GWL_STYLE));
-  SetWindowLongW(h, GWL_STYLE, static_cast<LONG>(ApplyFrameStyle(style, s.SizeableFrame != 0, s.CaptionStyle)));
-  SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const uint32_t framed = ApplyFrameStyle(style, s.SizeableFrame != 0, s.CaptionStyle);
+  // The same style keeps the frame it has: recomputing it would only resize and
+  // re-lay out every child once more before the first paint.
+  if (framed != style) {
+    SetWindowLongW(h, GWL_STYLE, static_cast<LONG>(framed));
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   // 18.-20.
   ApplyWindowLayout();
   OrigRect = {0, 0, plr->MovieWidth() * 20, plr->MovieHeight() * 20};
   MovieRect = OrigRect;
   bmp = std::make_unique<TBitmap32>();
+  StartupMark("player: window laid out");
   // 21.
   ProgressSlider->OnChange = nullptr;
   try {

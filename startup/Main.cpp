@@ -1,4 +1,5 @@
 // orvinta.exe: the packaged player.
+#include "base/StartupTrace.h"
 #include "base/TextConversion.h"
 #include "startup/StartupSequence.h"
 #include "startup/UnitSequence.h"
@@ -10,9 +11,11 @@
 #include <string>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  StartupMark("player: main");
   int exitCode = 1;
   try {
     InitializeUnits();
+    StartupMark("player: units started");
     {
       TWin32StartupPlatform platform;
       exitCode = RunStartup(platform);

@@ -1,5 +1,6 @@
 #include "startup/StartupSequence.h"
 
+#include "base/StartupTrace.h"
 #include "loader/PEImage.h"
 #include "payload/PayloadReader.h"
 #include "player/PlayerState.h"
@@ -56,14 +57,21 @@ TBlockOutcome ApplyBlock(IStartupPlatform& platform, uint32_t type, TMemoryStrea
       InflateZlibPrefix(data, head, kHeadBytes);
       const auto extent = PEFileExtent(head.Memory(), static_cast<size_t>(head.Size()));
       TMemoryStream module;
-      if (!extent)
+      if (!extent) {
         InflateZlibPrefix(data, module, kHeadBytes);
-      else if (*extent <= uint64_t(kMaxInflatedModuleSize))
+      } else if (*extent <= uint64_t(kMaxInflatedModuleSize)) {
+        // At its final size from the start, so the image is never copied while it grows;
+        // headers that claim far more than the block could hold are not believed up front.
+        module.SetSize(std::min(static_cast<int64_t>(*extent), 4 * data.Size()));
         InflateZlibPrefix(data, module, static_cast<int64_t>(*extent));
-      else
+        module.SetSize(module.Position());  // a stream that ends early is that much shorter
+      } else {
         InflateZlibStream(data, module);
+      }
       module.SetPosition(0);
+      StartupMark("player: component inflated");
       platform.SetFlashModule(module);
+      StartupMark("player: component mapped");
       break;
     }
     case btWarning: {
@@ -99,6 +107,7 @@ int RunStartup(IStartupPlatform& platform) {
 
   try {
     platform.InitializeApplication();
+    StartupMark("player: application initialised");
     bool stoppedByWarning = false;
     {
       std::unique_ptr<TStream> file = platform.OpenExecutable();
@@ -109,15 +118,18 @@ int RunStartup(IStartupPlatform& platform) {
         return !stoppedByWarning;
       });
     }  // the executable file is closed here
+    StartupMark("player: payload read");
     if (stoppedByWarning)
       return 0;
 
     platform.SetMainFormOnTaskBar(false);
     platform.SetApplicationTitle(kApplicationTitle);
     platform.CreateMainWindow();
+    StartupMark("player: main window created");
     if (platform.HasSplash())
       platform.WaitAndFreeSplash();
     mapping.Close();
+    StartupMark("player: message loop");
     platform.RunMessageLoop();
     return 0;
   } catch (const std::exception& e) {

@@ -3,17 +3,21 @@
 // plain program that reads the executable once, whether a busy 30 fps movie keeps its
 // rate (and what share of the CPU it takes), and the peak memory while a movie plays.
 //
-//   bench_player [--size-mb N] [--seconds S] [--runs R] [--keep]
+//   bench_player [--size-mb N] [--seconds S] [--runs R] [--keep] [--trace]
 //   bench_player --read FILE      (the plain program: reads FILE once and ends)
 //   bench_player --window         (the plain program that shows one painted window)
 //
 // The movies are written here; kavrin-pack packages them with the built component.
 // Both the plain read and the player find the executable in the file cache.
+// --trace prints, for every start, where its time went: the marks the player, its
+// component and the plain window write to the start-up trace, from the moment the
+// process was asked for.
 // The movie writer first: <windows.h> defines RGB as a macro, the writer a method.
 #include "movie/RasterVocabulary.h"
 #include "tests/movie/SwfMovieWriter.h"
 #include "bench/BusyShapes.h"
 
+#include "base/StartupTrace.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tests/startup/PlayerProcess.h"
 
@@ -54,6 +58,48 @@ double Now() {
   QueryPerformanceCounter(&c);
   return double(c.QuadPart) / frequency;
 }
+
+// The start-up trace of one start: the children write to `file` while it is named.
+class TTraceScope {
+public:
+  TTraceScope(const fs::path& file, bool on) : FFile(file), FOn(on) {
+    if (!FOn)
+      return;
+    std::error_code ec;
+    fs::remove(FFile, ec);
+    SetEnvironmentVariableW(L"KAVRIN_STARTUP_TRACE", FFile.c_str());
+  }
+  ~TTraceScope() {
+    if (FOn)
+      SetEnvironmentVariableW(L"KAVRIN_STARTUP_TRACE", nullptr);
+  }
+  TTraceScope(const TTraceScope&) = delete;
+  TTraceScope& operator=(const TTraceScope&) = delete;
+
+  // Each mark in milliseconds from `start`, with the step from the mark before.
+  void Print(double start, double seen) const {
+    if (!FOn)
+      return;
+    std::ifstream in(FFile);
+    std::vector<std::pair<double, std::string>> marks;
+    double at;
+    std::string label;
+    while (in >> at && std::getline(in, label))
+      marks.emplace_back(at, label);
+    marks.emplace_back(seen, " bench: frame seen on the screen");
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    double previous = start;
+    for (const auto& [t, text] : marks) {
+      std::printf("    %8.1f ms %+7.1f ms %s\n", 1000 * (t - start), 1000 * (t - previous), text.c_str());
+      previous = t;
+    }
+  }
+
+private:
+  fs::path FFile;
+  bool FOn;
+};
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -312,7 +358,7 @@ double PlainReadSeconds(const fs::path& exe) {
 }
 
 struct TStartFigures {
-  double FirstFrameSeconds = 0;
+  double Started = 0, FirstFrameSeconds = 0;
   size_t PeakPrivateBytes = 0, PeakWorkingSet = 0;
   THostMemory HostPeak;  // each the largest seen (Anonymous sampled every few ms)
 };
@@ -321,7 +367,7 @@ struct TStartFigures {
 // play for the memory peak.
 TStartFigures StartLargeMovie(const fs::path& exe, DWORD playMs) {
   TStartFigures f;
-  const double start = Now();
+  const double start = f.Started = Now();
   TPlayerProcess player(exe);
   TScreenStrip strip(1, 1);
   fs::path proc;
@@ -450,6 +496,8 @@ LRESULT CALLBACK PlainWindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     FillRect(dc, &ps.rcPaint, brush);
     DeleteObject(brush);
     EndPaint(wnd, &ps);
+    static bool painted = false;
+    StartupMarkOnce(painted, "plain: painted");
     return 0;
   }
   if (msg == WM_DESTROY) {
@@ -460,6 +508,7 @@ LRESULT CALLBACK PlainWindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 int ShowPlainWindow() {
+  StartupMark("plain: main");
   WNDCLASSW wc{};
   wc.lpfnWndProc = PlainWindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -467,6 +516,7 @@ int ShowPlainWindow() {
   RegisterClassW(&wc);
   CreateWindowExW(WS_EX_TOPMOST, kPlainWindowClass, L"plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480,
                   nullptr, nullptr, wc.hInstance, nullptr);
+  StartupMark("plain: window created");
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0)
     DispatchMessageW(&msg);
@@ -491,7 +541,7 @@ BOOL CALLBACK FindPlainWindow(HWND wnd, LPARAM lp) {
 
 // Start to the first capture that shows the plain window painted: what the system
 // itself takes to start a windowed program, which no player can beat.
-double PlainWindowSeconds() {
+double PlainWindowSeconds(double* started = nullptr) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring command = L"\"" + std::wstring(self) + L"\" --window";
@@ -499,6 +549,8 @@ double PlainWindowSeconds() {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   const double start = Now();
+  if (started)
+    *started = start;
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return -1;
   TScreenStrip strip(1, 1);
@@ -548,7 +600,7 @@ double Mb(size_t bytes) { return double(bytes) / (1 << 20); }
 
 int wmain(int argc, wchar_t** argv) {
   int sizeMb = 100, seconds = 60, runs = 3;
-  bool keep = false;
+  bool keep = false, trace = false;
   for (int i = 1; i < argc; ++i) {
     const std::wstring a = argv[i];
     if (a == L"--read" && i + 1 < argc)
@@ -561,10 +613,12 @@ int wmain(int argc, wchar_t** argv) {
       seconds = _wtoi(argv[++i]);
     else if (a == L"--keep")
       keep = true;
+    else if (a == L"--trace")
+      trace = true;
     else if (a == L"--runs" && i + 1 < argc)
       runs = std::max(1, _wtoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: bench_player [--size-mb N] [--seconds S] [--runs R] [--keep]\n");
+      std::fprintf(stderr, "usage: bench_player [--size-mb N] [--seconds S] [--runs R] [--keep] [--trace]\n");
       return 2;
     }
   }
@@ -584,7 +638,10 @@ int wmain(int argc, wchar_t** argv) {
   THostMemory host;
   for (int r = 0; r < runs; ++r) {
     reads.push_back(PlainReadSeconds(largeExe));
-    windows.push_back(PlainWindowSeconds());
+    const TTraceScope windowTrace(folder / "window-trace.txt", trace);
+    double windowStart = 0;
+    windows.push_back(PlainWindowSeconds(&windowStart));
+    const TTraceScope playerTrace(folder / "player-trace.txt", trace);
     const TStartFigures s = StartLargeMovie(largeExe, 3000);
     firsts.push_back(s.FirstFrameSeconds);
     peakPrivate = std::max(peakPrivate, s.PeakPrivateBytes);
@@ -594,6 +651,12 @@ int wmain(int argc, wchar_t** argv) {
     host.FileBacked = std::max(host.FileBacked, s.HostPeak.FileBacked);
     std::printf("run %d: plain read %.3f s, plain window %.3f s, first frame %.3f s\n", r + 1, reads.back(),
                 windows.back(), firsts.back());
+    if (trace) {
+      std::printf("  plain window:\n");
+      windowTrace.Print(windowStart, windowStart + windows.back());
+      std::printf("  player:\n");
+      playerTrace.Print(s.Started, s.Started + s.FirstFrameSeconds);
+    }
     std::fflush(stdout);
   }
   const double read = Median(reads), first = Median(firsts), window = Median(windows);

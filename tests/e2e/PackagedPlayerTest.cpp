@@ -15,16 +15,21 @@
 #include "tests/startup/PlayerProcess.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace movietest;
@@ -207,6 +212,133 @@ Bytes StillMovie(int w, int h) {
       .Tag(kPlaceObject2, Place2(3, 3))
       .ShowFrame();
   return m.Build();
+}
+
+uint32_t U32At(const std::string& b, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+void AppendU32(std::string& b, uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); }
+
+// The packaged file rewritten with its component block compressed, as earlier packers
+// stored it: the blocks are walked from the end, then written again in file order.
+void CompressComponentBlock(const fs::path& exe) {
+  std::ifstream in(exe, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  constexpr uint32_t kMovie = 0xFA123457, kModule = 0xFA123443, kMask = 0xFA123440;
+  ASSERT_EQ(U32At(file, file.size() - 8), kMovie);
+  const size_t movieLength = U32At(file, file.size() - 4);
+  const size_t movieAt = file.size() - 8 - movieLength;
+  std::vector<std::pair<uint32_t, std::string>> blocks;  // from the last to the first
+  size_t pos = movieAt - 8, start = movieAt;
+  bool compressed = false;
+  while ((U32At(file, pos) & kMask) == kMask) {
+    const uint32_t type = U32At(file, pos), length = U32At(file, pos + 4);
+    std::string data = file.substr(pos - length, length);
+    if (type == kModule) {
+      std::string raw(32 << 20, '\0');
+      uLongf n = uLongf(raw.size());
+      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &n, reinterpret_cast<const Bytef*>(data.data()),
+                           uLong(data.size())),
+                Z_OK);
+      data.assign(compressBound(n), '\0');
+      uLongf packed = uLongf(data.size());
+      ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(data.data()), &packed, reinterpret_cast<const Bytef*>(raw.data()),
+                          n, Z_BEST_COMPRESSION),
+                Z_OK);
+      data.resize(packed);
+      ASSERT_LT(packed, n) << "the component did not compress";
+      compressed = true;
+    }
+    blocks.emplace_back(type, std::move(data));
+    start = pos - length;
+    if (start < 8)
+      break;
+    pos = start - 8;
+  }
+  ASSERT_TRUE(compressed) << "no component block";
+  std::string out = file.substr(0, start);
+  for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
+    out += b->second;
+    AppendU32(out, b->first);
+    AppendU32(out, uint32_t(b->second.size()));
+  }
+  out += file.substr(movieAt);
+  std::ofstream(exe, std::ios::binary | std::ios::trunc).write(out.data(), std::streamsize(out.size()));
+}
+
+// Earlier packers stored the component compressed, kavrin-pack stores it as it is:
+// the player maps either and shows the same frame.
+TEST_F(PackagedPlayer, TheComponentStoredOrCompressedShowsTheSameFrame) {
+  constexpr int kW = 320, kH = 240;
+  TPicture pictures[2];
+  for (const bool compressed : {false, true}) {
+    const std::string name = compressed ? "compressed" : "stored";
+    const fs::path exe = PackMovie(StillMovie(kW, kH), kW, kH, "\"TitleText\": \"" + name + "\"", name);
+    if (compressed) {
+      ASSERT_NO_FATAL_FAILURE(CompressComponentBlock(exe));
+    }
+    auto player = Start(exe);
+    HWND form = player->WaitForWindow(kFormClass, std::wstring(name.begin(), name.end()));
+    ASSERT_TRUE(form) << name;
+    HWND component = ComponentWindow(form);
+    ASSERT_TRUE(component) << name;
+    TPicture& shown = pictures[compressed];
+    shown = PaintedPicture(component);
+    ASSERT_TRUE(Eventually([&] {
+      const TPicture again = Capture(component);
+      const bool same = again.Pixels == shown.Pixels;
+      shown = again;
+      return same;
+    })) << name;
+    CloseAndCheckNothingLeft(*player, form);
+  }
+  ASSERT_EQ(pictures[0].Width, kW);
+  EXPECT_GT(DistinctColours(pictures[0]), 1u);
+  EXPECT_TRUE(pictures[0].Pixels == pictures[1].Pixels) << "the compressed component showed another frame";
+}
+
+// With KAVRIN_STARTUP_TRACE naming a file, the player and its component mark their
+// start in it, in order, up to the first paint that shows the movie.
+TEST_F(PackagedPlayer, TheStartupTraceMarksEachStepUpToTheFirstPaintedFrame) {
+  constexpr int kW = 320, kH = 240;
+  const fs::path exe = PackMovie(StillMovie(kW, kH), kW, kH, "\"TitleText\": \"Traced\"", "traced");
+  const fs::path trace = Out / "trace.txt";
+  SetEnvironmentVariableW(L"KAVRIN_STARTUP_TRACE", trace.wstring().c_str());
+  auto player = Start(exe);
+  SetEnvironmentVariableW(L"KAVRIN_STARTUP_TRACE", nullptr);
+  HWND form = player->WaitForWindow(kFormClass, L"Traced");
+  ASSERT_TRUE(form);
+  const char* const kLast = "component: first movie frame painted";
+  const auto text = [&] {
+    std::ifstream in(trace);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(Eventually([&] { return text().find(kLast) != std::string::npos; })) << text();
+  CloseAndCheckNothingLeft(*player, form);
+
+  std::istringstream lines(text());
+  std::vector<std::string> labels;
+  double previous = 0, at = 0;
+  std::string label;
+  while (lines >> at && std::getline(lines, label)) {
+    EXPECT_GE(at, previous) << label;
+    previous = at;
+    labels.push_back(label.substr(1));
+  }
+  const char* const expected[] = {"player: main", "player: units started", "player: application initialised",
+                                  "player: component inflated", "player: component mapped", "player: payload read",
+                                  "player: form created", "component: first frame in", "component: window created",
+                                  "player: main window created", "player: message loop", kLast};
+  size_t next = 0;
+  for (const std::string& l : labels)
+    if (next < std::size(expected) && l == expected[next])
+      ++next;
+  EXPECT_EQ(next, std::size(expected)) << "missing or out of order: " << expected[std::min(next, std::size(expected) - 1)]
+                                       << "\n" << text();
 }
 
 TEST_F(PackagedPlayer, AStillFrameLooksAsTheHeadlessPlayerDrawsIt) {

@@ -101,6 +101,40 @@ TEST_F(ControlChain, RecreatedHandleKeepsState) {
   EXPECT_EQ(GetParent(grandChild->WindowHandle()), after);
 }
 
+// A control made hidden before its window has only its own window; its children get
+// theirs when it shows, or one of them when that one's handle is asked for.
+TEST(HiddenControlWindows, ChildrenGetWindowsWhenShownOrAskedFor) {
+  for (const bool askFirst : {false, true}) {
+    TComponentPtr<TForm> form = MakeComponent<TForm>();
+    form->SetBounds(100, 100, 300, 200);
+    auto* panel = TComponent::Create<TRecordingControl>(form.get());
+    panel->SetParent(form.get());
+    panel->SetBounds(0, 0, 200, 100);
+    panel->Hide();
+    TRecordingControl* kids[2];
+    for (auto*& kid : kids) {
+      kid = TComponent::Create<TRecordingControl>(form.get());
+      kid->SetParent(panel);
+      kid->SetBounds(5, 5, 20, 20);
+    }
+    form->HandleNeeded();
+    ASSERT_TRUE(panel->HandleAllocated());
+    EXPECT_FALSE(IsWindowVisible(panel->WindowHandle()));
+    EXPECT_FALSE(kids[0]->HandleAllocated());
+    EXPECT_FALSE(kids[1]->HandleAllocated());
+    if (askFirst) {
+      EXPECT_EQ(GetParent(kids[1]->Handle()), panel->WindowHandle());
+      EXPECT_FALSE(kids[0]->HandleAllocated()) << "asking for one made the other's window";
+    }
+    panel->Show();
+    for (auto* kid : kids) {
+      ASSERT_TRUE(kid->HandleAllocated()) << "ask first: " << askFirst;
+      EXPECT_EQ(GetParent(kid->WindowHandle()), panel->WindowHandle());
+      EXPECT_TRUE(GetWindowLongW(kid->WindowHandle(), GWL_STYLE) & WS_VISIBLE);
+    }
+  }
+}
+
 TEST_F(ControlChain, DestroyedHandleIsMadeAgainOnDemand) {
   HWND first = Child->Handle();
   Child->DestroyHandle();

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 
@@ -298,6 +299,33 @@ TEST_F(Packager, CompressedMovieAndEveryInputKind) {
     BuildPackagedPlayer(project, Dir / "player.exe", Dir / "all.exe", nullptr);
     EXPECT_THAT(Inspect(Dir / "all.exe"), ::testing::HasSubstr("name=btSplash"));
   }
+}
+
+// The component is stored, not compressed, inside the block's zlib stream: start-up
+// unpacks it before the first frame, and stored blocks come out at copying speed.
+TEST_F(Packager, TheComponentBlockIsAZlibStreamOfStoredBlocks) {
+  const auto project = LoadPackProject(Project(R"({"flashModule": "module.ocx", "movie": "movie.swf"})"), 1252);
+  BuildPackagedPlayer(project, Dir / "player.exe", Dir / "stored.exe", nullptr);
+  TFileStream file(Dir / "stored.exe", fmOpenRead);
+  std::vector<uint8_t> block;
+  WalkPayload(file, [&](const TPayloadBlockInfo& b) {
+    if (b.Type != btFlashModule)
+      return true;
+    block.resize(b.Length);
+    file.SetPosition(b.Offset);
+    file.ReadBuffer(block.data(), b.Length);
+    return false;
+  });
+  const std::string module = ModuleFile();
+  ASSERT_FALSE(block.empty());
+  std::string inflated(module.size() + 1, '\0');
+  uLongf n = uLongf(inflated.size());
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &n, block.data(), uLong(block.size())), Z_OK);
+  inflated.resize(n);
+  EXPECT_EQ(inflated, module);
+  // Stored: the zlib header, then the module's bytes as they are in each block.
+  ASSERT_GE(block.size(), module.size() + 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()) + 2 + 5, 16), module.substr(0, 16));
 }
 
 TEST_F(Packager, PackagedPlayerIsRepackedFromItsBarePart) {
