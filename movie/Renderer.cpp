@@ -446,7 +446,7 @@ void TMovieRenderer::DrawContent(TDisplayObject& o, const TMatrix& m, const TCol
         paint.color = run.color;
         for (const TGlyphRun::TGlyph& g : run.glyphs)
           if (g.index < run.font->glyphs.size() && !run.font->glyphs[g.index].Empty())
-            FRaster.FillPath(*FTarget, run.font->glyphs[g.index], tm * TTextCharacter::GlyphMatrix(run, g),
+            FRaster.FillGlyph(*FTarget, run.font->glyphs[g.index], tm * TTextCharacter::GlyphMatrix(run, g),
                              TFillRule::EvenOdd, paint, cx);
       }
       break;
@@ -543,7 +543,7 @@ void TMovieRenderer::MaskContent(TMask& mask, TDisplayObject& o, const TMatrix& 
         if (run.font)
           for (const TGlyphRun::TGlyph& g : run.glyphs)
             if (g.index < run.font->glyphs.size())
-              FRaster.FillMask(mask, run.font->glyphs[g.index], m * text.matrix * TTextCharacter::GlyphMatrix(run, g),
+              FRaster.FillGlyphMask(mask, run.font->glyphs[g.index], m * text.matrix * TTextCharacter::GlyphMatrix(run, g),
                                TFillRule::EvenOdd);
       break;
     }

@@ -109,7 +109,7 @@ void TMovieRenderer::DrawTextField(TTextField& field, const TMatrix& m, const TC
       const TLaidGlyph& g = layout.glyphs[i];
       const bool selected = showSelection && g.charIndex >= selBegin && g.charIndex < selEnd;
       paint.color = selected ? TRGBA{255, 255, 255, 255} : g.color;
-      FRaster.FillPath(*FTarget, *g.outline, GlyphMatrix(text, g), TFillRule::NonZero, paint, cx);
+      FRaster.FillGlyph(*FTarget, *g.outline, GlyphMatrix(text, g), TFillRule::NonZero, paint, cx);
     }
   }
   for (const TUnderline& u : layout.underlines) {
@@ -159,7 +159,7 @@ void TMovieRenderer::MaskTextField(TMask& mask, TTextField& field, const TMatrix
   const TTextLayout& layout = field.Layout();
   const TMatrix text = m * TMatrix::Translate(float(b.xmin) - field.HScroll(), float(b.ymin) - field.ScrollOffset());
   for (const TLaidGlyph& g : layout.glyphs)
-    FRaster.FillMask(mask, *g.outline, GlyphMatrix(text, g), TFillRule::NonZero);
+    FRaster.FillGlyphMask(mask, *g.outline, GlyphMatrix(text, g), TFillRule::NonZero);
 }
 
 }  // namespace movie

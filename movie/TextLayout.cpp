@@ -44,13 +44,11 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       continue;
     const char32_t shown = box.password ? U'*' : c;
     m[i].glyph = face->Glyph(shown);
-    if (m[i].glyph)
-      m[i].advance = std::floor(m[i].glyph->advance * scale);  // whole twips, as the player keeps them
-    else if (c == U'\t' || c == 0xA0)
-      m[i].advance = 0;
-    m[i].advance += f.letterSpacing;
-    if (f.kerning && i + 1 < n && !box.password && styled.FormatAt(i + 1, fallback) == f)
-      m[i].advance += face->Kerning(c, text[i + 1]) * scale;
+    float advance = m[i].glyph ? m[i].glyph->advance * scale : 0;
+    if (m[i].glyph && f.kerning && i + 1 < n && !box.password && styled.FormatAt(i + 1, fallback) == f)
+      advance += face->Kerning(c, text[i + 1]) * scale;
+    // Whole twips, as the player keeps them: the kerned advance is cut, not its parts.
+    m[i].advance = std::floor(advance) + f.letterSpacing;
   }
 
   auto lineMetrics = [&](TLaidLine& line, size_t at) {
@@ -71,6 +69,10 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
         line.descent = face->Descent() * scale;
       }
     }
+    // Whole twips: the baseline sits that far below the line's top, the next line that
+    // far below the baseline (with the leading), not on whole pixels.
+    line.ascent = std::floor(line.ascent);
+    line.descent = std::floor(line.descent);
   };
 
   float top = kTextGutter;
@@ -121,12 +123,10 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       line.begin = uint32_t(lineStart);
       line.end = uint32_t(breakAt < pe ? breakAt : std::min(pe + 1, n));
       lineMetrics(line, lineStart);
-      // Whole twips of ascent and descent, and the line's leading with the last line too.
-      exactBottom = exactTop + std::floor(line.ascent) + std::floor(line.descent) + pf.leading;
+      // Ascent, descent and the line's leading, with the last line too.
+      exactBottom = exactTop + line.ascent + line.descent + pf.leading;
       exactTop = exactBottom;
       textBottom = exactBottom;
-      // A line is a whole number of pixels tall; the baseline stays where the font puts it.
-      line.descent = std::max(0.0f, std::round((line.ascent + line.descent) / 20) * 20 - line.ascent);
       line.top = top;
       line.leading = pf.leading;
       // Width without the spaces the line ends in.
@@ -156,7 +156,7 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
           break;
         default: break;
       }
-      shift = std::max(0.0f, std::round(shift / 20) * 20);  // lines start on whole pixels
+      shift = std::max(0.0f, shift);
       const uint32_t lineIndex = uint32_t(out.lines.size());
       // Glyphs stand on whole twips: the baseline and each origin are cut to them.
       const float baseline = std::floor(top + line.ascent);
@@ -205,7 +205,7 @@ TTextLayout LayOutText(const TStyledText& styled, const TTextFormat& fallback, c
       TLaidLine line;
       line.begin = line.end = uint32_t(n);
       lineMetrics(line, n - 1);
-      exactBottom = exactTop + std::floor(line.ascent) + std::floor(line.descent) + pf.leading;
+      exactBottom = exactTop + line.ascent + line.descent + pf.leading;
       line.top = top;
       line.leading = pf.leading;
       line.left = kTextGutter + pf.leftMargin + pf.blockIndent;

@@ -56,7 +56,7 @@ struct TTextLayout {
   std::vector<TLaidLine> lines;  // at least one
   std::vector<TUnderline> underlines;
   float textWidth = 0, textHeight = 0;  // the text's extent without the gutter
-  float exactHeight = 0;                // textHeight before lines are rounded to pixels
+  float exactHeight = 0;                // every line with its leading, the last one too
 };
 
 struct TLayoutBox {

@@ -130,6 +130,7 @@ struct TRasterizer::TImpl {
   }
   TPolylines lines, outline;
   TCoverageAccumulator coverage;
+  void AddToMask(TMask& mask, TFillRule rule);  // `lines`, union with the mask
   TStroker stroker;
   TSpanPainter painter;
 
@@ -170,6 +171,13 @@ void TRasterizer::FillPath(TFramebuffer& target, const TPath& path, const TMatri
   m.Paint(target, m.lines, rule, paint, toPixels, cxform);
 }
 
+void TRasterizer::FillGlyph(TFramebuffer& target, const TPath& outline, const TMatrix& toPixels,
+                            TFillRule rule, const TPaint& paint, const TColorTransform& cxform) {
+  TImpl& m = *FImpl;
+  FlattenPath(outline, toPixels, kGlyphFlatness, m.lines);
+  m.Paint(target, m.lines, rule, paint, toPixels, cxform);
+}
+
 void TRasterizer::StrokePath(TFramebuffer& target, const TPath& path, const TMatrix& toPixels,
                              const TStrokeStyle& style, const TPaint& paint,
                              const TColorTransform& cxform) {
@@ -203,11 +211,20 @@ void TRasterizer::StrokePath(TFramebuffer& target, const TPath& path, const TMat
 }
 
 void TRasterizer::FillMask(TMask& mask, const TPath& path, const TMatrix& toPixels, TFillRule rule) {
-  TImpl& m = *FImpl;
-  if (mask.Width() <= 0 || mask.Height() <= 0) return;
   // Clip layers keep their curves' exact cut points: players cut a mask's curves apart
   // from its drawing, and aliased mask edges match that.
-  FlattenPath(path, toPixels, kFlatness, m.lines);
+  FlattenPath(path, toPixels, kFlatness, FImpl->lines);
+  FImpl->AddToMask(mask, rule);
+}
+
+void TRasterizer::FillGlyphMask(TMask& mask, const TPath& outline, const TMatrix& toPixels, TFillRule rule) {
+  FlattenPath(outline, toPixels, kGlyphFlatness, FImpl->lines);
+  FImpl->AddToMask(mask, rule);
+}
+
+void TRasterizer::TImpl::AddToMask(TMask& mask, TFillRule rule) {
+  TImpl& m = *this;
+  if (mask.Width() <= 0 || mask.Height() <= 0) return;
   m.coverage.Reset(mask.Width(), mask.Height(), m.Samples());
   m.coverage.AddPolylines(m.lines);
   m.coverage.Sweep(rule, m.CoverageSteps(), [&](int y, const TRun* runs, size_t n) {

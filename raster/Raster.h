@@ -196,6 +196,9 @@ struct TStrokeStyle {
 class TRasterizer {
  public:
   static constexpr float kFlatness = 0.1f;
+  // Font outlines are small and their curves show at every size: players cut them far
+  // finer than shapes, and never on whole units of the outline, whatever the quality.
+  static constexpr float kGlyphFlatness = 0.005f;
 
   TRasterizer();
   ~TRasterizer();
@@ -210,12 +213,16 @@ class TRasterizer {
 
   void FillPath(TFramebuffer& target, const TPath& path, const TMatrix& toPixels, TFillRule rule,
                 const TPaint& paint, const TColorTransform& cxform = {});
+  // A glyph of a font: as FillPath, its curves cut within kGlyphFlatness.
+  void FillGlyph(TFramebuffer& target, const TPath& outline, const TMatrix& toPixels, TFillRule rule,
+                 const TPaint& paint, const TColorTransform& cxform = {});
   void StrokePath(TFramebuffer& target, const TPath& path, const TMatrix& toPixels,
                   const TStrokeStyle& style, const TPaint& paint,
                   const TColorTransform& cxform = {});
   // Adds the path's coverage to the mask (union: max of old and new coverage), for clip
   // layers made of several shapes. Ignores the current clip.
   void FillMask(TMask& mask, const TPath& path, const TMatrix& toPixels, TFillRule rule);
+  void FillGlyphMask(TMask& mask, const TPath& outline, const TMatrix& toPixels, TFillRule rule);
 
  private:
   struct TImpl;

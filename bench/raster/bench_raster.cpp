@@ -1,12 +1,14 @@
 // An 800x600 frame of 2,000 generated shapes (solid and gradient fills, straight and
 // curved edges, alpha) filled by our rasterizer and by cairo with the same paths, and
 // the allocations our rasterizer makes per frame once its buffers have grown; a
-// 1920x1080 frame with filters and blend modes; the blur's cost across its radius.
+// 1920x1080 frame with filters and blend modes; the blur's cost across its radius; a
+// page of glyphs.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -115,6 +117,46 @@ BENCHMARK(BM_QualityFrame)
     ->Arg(static_cast<int>(TQuality::High))
     ->Arg(static_cast<int>(TQuality::Best))
     ->Unit(benchmark::kMillisecond);
+
+// A page of 1,200 round glyphs (an 'o' of eight curves outside and eight inside, 20
+// pixels high) at low quality, filled as shapes (Arg 0) and as glyphs (Arg 1), whose
+// curves are cut far finer.
+void BM_GlyphPage(benchmark::State& state) {
+  TPath o;
+  for (float r : {10.0f, 6.5f}) {
+    const float k = 0.41421356f;  // tan(22.5 degrees): each curve spans an eighth of the circle
+    o.MoveTo(r, 0);
+    for (int i = 1; i <= 8; ++i) {
+      const float a = float(i) * 0.78539816f, m = a - 0.39269908f;
+      o.QuadTo(r * std::cos(m) * std::sqrt(1 + k * k), r * std::sin(m) * std::sqrt(1 + k * k), r * std::cos(a),
+               r * std::sin(a));
+    }
+    o.Close();
+  }
+  TRasterizer r;
+  r.SetQuality(TQuality::Low);
+  TFramebuffer fb(kWidth, kHeight);
+  const bool glyphs = state.range(0) != 0;
+  TPaint ink;
+  ink.color = {0, 0, 0, 255};
+  auto draw = [&] {
+    fb.Clear({255, 255, 255, 255});
+    for (int row = 0; row < 30; ++row)
+      for (int col = 0; col < 40; ++col) {
+        const TMatrix at = TMatrix::Translate(col * 20.0f + 10.3f, row * 20.0f + 10.7f);
+        if (glyphs)
+          r.FillGlyph(fb, o, at, TFillRule::EvenOdd, ink);
+        else
+          r.FillPath(fb, o, at, TFillRule::EvenOdd, ink);
+      }
+  };
+  draw();
+  for (auto _ : state) {
+    draw();
+    benchmark::DoNotOptimize(fb.Pixels());
+  }
+}
+BENCHMARK(BM_GlyphPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CairoFrame(benchmark::State& state) {
   TCairoFrame frame(static_cast<int>(state.range(0)));

@@ -180,8 +180,41 @@ TEST(MovieText, ALinesBreakCountsForItsHeightOnlyOnAnEmptyLine) {
   movie::TMovieEngine engine(Load(FieldMovie(e)));
   const movie::TTextLayout& l = FieldOf(engine).Layout();
   ASSERT_EQ(l.lines.size(), 3u);
-  EXPECT_FLOAT_EQ(l.lines[0].ascent, 800.0f * 200 / 1024);
+  EXPECT_FLOAT_EQ(l.lines[0].ascent, std::floor(800.0f * 200 / 1024));
   EXPECT_FLOAT_EQ(l.lines[1].ascent, 800.0f * 800 / 1024);
+}
+
+TEST(MovieText, LinesAndGlyphsKeepWholeTwipsNotWholePixels) {
+  // At a height of 1000 twips an EM unit is 1000/1024 twip: ascent 781.25, descent 195.3,
+  // 'A' advances 585.9 and kerns against 'V' by -97.7.
+  const float g = movie::kTextGutter;
+  struct Case {
+    const char* html;
+    uint8_t align;
+    std::vector<float> xs, ys;  // glyph origins
+  } cases[] = {
+      // Lines follow by whole twips of ascent and descent (976), not by whole pixels (980).
+      {"A\rA", 0, {g, g}, {g + 781, g + 976 + 781}},
+      // A kerned advance is cut to whole twips as one: 488.3, not 585 - 97.7.
+      {"<font kerning=\"1\">AV</font>", 0, {g, g + 488}, {g + 781, g + 781}},
+      // Centring moves the line by half of the free 3335 twips, between pixels.
+      {"A", 2, {g + 1667.5f}, {g + 781}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EditText e = Field(c.html);
+    e.html = e.multiline = true;
+    e.height = 1000;
+    e.hasLayout = true;
+    e.align = c.align;
+    movie::TMovieEngine engine(Load(FieldMovie(e)));
+    const movie::TTextLayout& l = FieldOf(engine).Layout();
+    std::vector<float> ys;
+    for (const auto& glyph : l.glyphs)
+      ys.push_back(glyph.y);
+    EXPECT_EQ(GlyphXs(FieldOf(engine)), c.xs);
+    EXPECT_EQ(ys, c.ys);
+  }
 }
 
 TEST(MovieText, GlyphPositionsFollowAdvancesKerningAndLetterSpacing) {

@@ -369,5 +369,45 @@ TEST(RasterQuality, ShrunkBitmapsSmoothedAtEveryQuality) {
   }
 }
 
+// Font outlines are cut into chords so fine that a centre decides by the curve itself:
+// under a parabola every centre clear of the curve by a fiftieth of a pixel is inside
+// exactly when the curve passes above it. Shapes' coarser chords leave some out. The
+// glyph mask takes the same pixels.
+TEST(RasterQuality, GlyphCurvesDecideCentresByTheCurve) {
+  // x runs linearly along the curve, so y is a quadratic of x.
+  const TPointF p0{2, 30}, c{32, -26}, p1{62, 30};
+  TPath p;
+  p.MoveTo(p0.x, p0.y);
+  p.QuadTo(c.x, c.y, p1.x, p1.y);
+  p.LineTo(p1.x, 40);
+  p.LineTo(p0.x, 40);
+  p.Close();
+  auto curveY = [&](double x) {
+    const double t = (x - p0.x) / (p1.x - p0.x), u = 1 - t;
+    return u * u * p0.y + 2 * t * u * c.y + t * t * p1.y;
+  };
+  TRasterizer r;
+  r.SetQuality(TQuality::Low);
+  TFramebuffer glyph(64, 48), shape(64, 48);
+  TMask mask(64, 48);
+  r.FillGlyph(glyph, p, {}, TFillRule::NonZero, Solid({255, 255, 255, 255}));
+  r.FillGlyphMask(mask, p, {}, TFillRule::NonZero);
+  r.FillPath(shape, p, {}, TFillRule::NonZero, Solid({255, 255, 255, 255}));
+  int checked = 0, shapeDiffers = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      ASSERT_EQ(Alpha(glyph.Row(y)[x]), mask.Row(y)[x]) << x << "," << y;
+      const double cx = x + 0.5, cy = y + 0.5;
+      if (cx < p0.x || cx > p1.x || cy > 40 || std::fabs(cy - curveY(cx)) < 0.02)
+        continue;
+      const bool in = cy > curveY(cx);
+      ++checked;
+      ASSERT_EQ(Alpha(glyph.Row(y)[x]), in ? 255u : 0u) << x << "," << y;
+      shapeDiffers += (Alpha(shape.Row(y)[x]) == 255) != in;
+    }
+  EXPECT_GT(checked, 2000);
+  EXPECT_GT(shapeDiffers, 0);
+}
+
 }  // namespace
 }  // namespace raster
