@@ -123,7 +123,9 @@ struct TRasterizer::TImpl {
   int Samples() const {
     return quality == TQuality::Low ? 1 : quality == TQuality::Medium ? 2 : quality == TQuality::High ? 4 : 0;
   }
-  // Aliased edges show where a curve is cut, so low quality cuts it where players do.
+  // Aliased edges show where a curve is cut, so low quality cuts a filled curve where
+  // players do. Strokes keep the exact cut points: players' stroked curves show no
+  // rounding to the shape's units.
   bool WholeUnitCuts() const { return quality == TQuality::Low; }
   int CoverageSteps() const {
     return quality == TQuality::Medium ? 4 : quality == TQuality::High ? 16 : 0;
@@ -182,7 +184,7 @@ void TRasterizer::StrokePath(TFramebuffer& target, const TPath& path, const TMat
                              const TStrokeStyle& style, const TPaint& paint,
                              const TColorTransform& cxform) {
   TImpl& m = *FImpl;
-  FlattenPath(path, toPixels, kFlatness, m.lines, m.WholeUnitCuts());
+  FlattenPath(path, toPixels, kFlatness, m.lines);
   // Widths scale with the matrix's area factor, so a uniformly scaled shape keeps its
   // proportions; hairlines stay visible.
   float scale = 0;

@@ -29,7 +29,8 @@ struct TPolylines {
 // curve lies farther than `tolerance` pixels from its chord. Non-finite points drop
 // the contour they are in. `wholeUnitCuts`: the points a curve is cut at are rounded
 // to whole units of the path (twips, for shapes) before the transform, as players cut
-// curves in the shape's own integer coordinates; aliased edges show the difference.
+// filled curves in the shape's own integer coordinates; aliased edges show the
+// difference. (Stroked curves are cut at the exact points.)
 void FlattenPath(const TPath& path, const TMatrix& toPixels, float tolerance, TPolylines& out,
                  bool wholeUnitCuts = false);
 // Appends the points after p0 of the quadratic (p0, c, p1).

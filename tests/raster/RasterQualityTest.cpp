@@ -171,6 +171,63 @@ TEST(RasterQuality, LowCutsCurvesOnWholePathUnits) {
   }
 }
 
+// A stroke's curve is cut into the same chords as a fill's at low quality, but at the
+// exact parameter points: no rounding to whole units of the path. Hairlines and wide
+// strokes alike; each curve here has a pixel that rounded cut points would move.
+TEST(RasterQuality, LowStrokesCutCurvesExactly) {
+  struct TCase {
+    TPointF p0, c, p1;  // twips
+    int chords;
+  } const cases[] = {
+      {{194, 68}, {224, 288}, {300, 454}, 3},
+      {{86, 379}, {327, 429}, {542, 514}, 3},
+      {{593, 73}, {434, 325}, {338, 511}, 4},
+      {{678, 294}, {433, 234}, {178, 161}, 2},
+  };
+  const TMatrix twipsToPixels{0.05f, 0, 0, 0.05f, 0, 0};
+  auto path = [](const TCase& c, bool curve, bool whole) {
+    TPath p;
+    p.MoveTo(c.p0.x, c.p0.y);
+    if (curve) {
+      p.QuadTo(c.c.x, c.c.y, c.p1.x, c.p1.y);
+      return p;
+    }
+    for (int i = 1; i < c.chords; ++i) {
+      const double t = double(i) / c.chords, u = 1 - t;
+      double x = u * u * c.p0.x + 2 * t * u * c.c.x + t * t * c.p1.x;
+      double y = u * u * c.p0.y + 2 * t * u * c.c.y + t * t * c.p1.y;
+      if (whole) x = std::floor(x + 0.5), y = std::floor(y + 0.5);
+      p.LineTo(float(x), float(y));
+    }
+    p.LineTo(c.p1.x, c.p1.y);
+    return p;
+  };
+  for (float width : {0.0f, 50.0f}) {
+    SCOPED_TRACE(width);
+    TStrokeStyle style;
+    style.width = width;
+    style.startCap = style.endCap = TLineCap::None;
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.p0.x);
+      int differ = 0;
+      auto draw = [&](bool curve, bool whole) {
+        TFramebuffer fb(40, 40);
+        TRasterizer r;
+        r.SetQuality(TQuality::Low);
+        r.StrokePath(fb, path(c, curve, whole), twipsToPixels, style, Solid({255, 255, 255, 255}));
+        return fb;
+      };
+      const TFramebuffer curve = draw(true, false), exact = draw(false, false), whole = draw(false, true);
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+          ASSERT_EQ(curve.Row(y)[x], exact.Row(y)[x]) << x << "," << y;
+          differ += curve.Row(y)[x] != whole.Row(y)[x];
+        }
+      EXPECT_GT(differ, 0);
+    }
+  }
+}
+
 // A gradient's colour is taken at the pixel's centre at low quality and exact area, and
 // at the pixel's left edge (the sample grid's first column) at medium and high; down
 // the pixel always at its middle.
