@@ -197,8 +197,8 @@ TEST(MovieText, LinesAndGlyphsKeepWholeTwipsNotWholePixels) {
       {"A\rA", 0, {g, g}, {g + 781, g + 976 + 781}},
       // A kerned advance is cut to whole twips as one: 488.3, not 585 - 97.7.
       {"<font kerning=\"1\">AV</font>", 0, {g, g + 488}, {g + 781, g + 781}},
-      // Centring moves the line by half of the free 3335 twips, between pixels.
-      {"A", 2, {g + 1667.5f}, {g + 781}},
+      // Centring moves the line by half of the free 3335 twips, cut to a whole twip.
+      {"A", 2, {g + 1667}, {g + 781}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html);
@@ -245,7 +245,7 @@ TEST(MovieText, GlyphPositionsFollowAdvancesKerningAndLetterSpacing) {
 }
 
 // Glyphs stand on whole twips: at 25 px the ascent is 390.625 twips and the kerned 'V'
-// lands 243.16 twips on, both cut to whole twips, so aliased edges fall as players draw them.
+// lands 244.14 twips on, both cut to whole twips, so aliased edges fall as players draw them.
 TEST(MovieText, GlyphOriginsAreWholeTwips) {
   const float g = movie::kTextGutter;
   EditText e = Field("<font size=\"25\" kerning=\"1\">AV</font>");
@@ -254,7 +254,7 @@ TEST(MovieText, GlyphOriginsAreWholeTwips) {
   const auto& glyphs = FieldOf(engine).Layout().glyphs;
   ASSERT_EQ(glyphs.size(), 2u);
   EXPECT_EQ(glyphs[0].x, g);
-  EXPECT_EQ(glyphs[1].x, g + 243);
+  EXPECT_EQ(glyphs[1].x, g + 244);
   EXPECT_EQ(glyphs[0].y, g + 390);
   EXPECT_EQ(glyphs[1].y, g + 390);
 }
