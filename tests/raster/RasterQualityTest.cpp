@@ -108,6 +108,19 @@ TEST(RasterQuality, LowDecidesCentresOnEdgesByTheDeviceGrid) {
   }
 }
 
+// Draws the quadratic curve p0-c-p1 on from p0 as chords of equal parameter length, their
+// cut points exact or rounded to whole path units.
+void LineToChords(TPath& p, TPointF p0, TPointF c, TPointF p1, int chords, bool whole) {
+  for (int i = 1; i < chords; ++i) {
+    const double t = double(i) / chords, u = 1 - t;
+    double x = u * u * p0.x + 2 * t * u * c.x + t * t * p1.x;
+    double y = u * u * p0.y + 2 * t * u * c.y + t * t * p1.y;
+    if (whole) x = std::floor(x + 0.5), y = std::floor(y + 0.5);
+    p.LineTo(float(x), float(y));
+  }
+  p.LineTo(p1.x, p1.y);
+}
+
 // At low quality a curve is cut into chords of equal parameter length, as many as keep
 // within a tenth of a pixel of it, and the cut points land on whole units of the path
 // (twips, for shapes); a clip mask keeps the exact cut points. Each curve here has a
@@ -128,14 +141,7 @@ TEST(RasterQuality, LowCutsCurvesOnWholePathUnits) {
     if (curve) {
       p.QuadTo(c.c.x, c.c.y, c.p1.x, c.p1.y);
     } else {
-      for (int i = 1; i < c.chords; ++i) {
-        const double t = double(i) / c.chords, u = 1 - t;
-        double x = u * u * c.p0.x + 2 * t * u * c.c.x + t * t * c.p1.x;
-        double y = u * u * c.p0.y + 2 * t * u * c.c.y + t * t * c.p1.y;
-        if (whole) x = std::floor(x + 0.5), y = std::floor(y + 0.5);
-        p.LineTo(float(x), float(y));
-      }
-      p.LineTo(c.p1.x, c.p1.y);
+      LineToChords(p, c.p0, c.c, c.p1, c.chords, whole);
     }
     p.LineTo(c.p1.x, c.p1.y + 400);
     p.LineTo(c.p0.x, c.p0.y + 400);
@@ -192,14 +198,7 @@ TEST(RasterQuality, LowStrokesCutCurvesExactly) {
       p.QuadTo(c.c.x, c.c.y, c.p1.x, c.p1.y);
       return p;
     }
-    for (int i = 1; i < c.chords; ++i) {
-      const double t = double(i) / c.chords, u = 1 - t;
-      double x = u * u * c.p0.x + 2 * t * u * c.c.x + t * t * c.p1.x;
-      double y = u * u * c.p0.y + 2 * t * u * c.c.y + t * t * c.p1.y;
-      if (whole) x = std::floor(x + 0.5), y = std::floor(y + 0.5);
-      p.LineTo(float(x), float(y));
-    }
-    p.LineTo(c.p1.x, c.p1.y);
+    LineToChords(p, c.p0, c.c, c.p1, c.chords, whole);
     return p;
   };
   for (float width : {0.0f, 50.0f}) {
