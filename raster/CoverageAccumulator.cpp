@@ -4,6 +4,7 @@
 // at a time, so memory is bounded by the target's width.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "raster/RasterInternal.h"
 
@@ -19,6 +20,32 @@ inline int FloorToInt(double x) {
   const int i = static_cast<int>(x);
   return i - (x < i ? 1 : 0);
 }
+
+// q = floor(a / b), r = a - q * b in [0, b), for b > 0 and a quotient inside 32 bits;
+// a double estimate corrected in integers, as 32-bit targets divide 64-bit integers
+// through a library call.
+inline void FloorDivMod(int64_t a, int64_t b, int64_t& q, int64_t& r) {
+  const double e = static_cast<double>(a) / static_cast<double>(b);
+  if (e > -1073741824.0 && e < 1073741824.0) {
+    q = static_cast<int32_t>(e);
+    r = a - q * b;
+    while (r < 0) {
+      --q;
+      r += b;
+    }
+    while (r >= b) {
+      ++q;
+      r -= b;
+    }
+    return;
+  }
+  q = a / b;
+  r = a - q * b;
+  if (r < 0) {
+    --q;
+    r += b;
+  }
+}
 }  // namespace
 
 void TCoverageAccumulator::Reset(int width, int height, int samples) {
@@ -33,7 +60,8 @@ size_t TCoverageAccumulator::StorageBytes() const {
   return FSegments.capacity() * sizeof(TSegment) + FGridEdges.capacity() * sizeof(TGridEdge) +
          (FOrder.capacity() + FActive.capacity()) * sizeof(uint32_t) +
          FGrid.capacity() * sizeof(float) + FTouched.capacity() * sizeof(uint64_t) +
-         FRuns.capacity() * sizeof(TRun);
+         FRuns.capacity() * sizeof(TRun) + FCounts.capacity() * sizeof(int32_t) +
+         (FRowMin.capacity() + FRowMax.capacity()) * sizeof(int32_t);
 }
 
 void TCoverageAccumulator::AddPolylines(const TPolylines& lines) {
@@ -125,38 +153,50 @@ void TCoverageAccumulator::AddPiece(double x0, double y0, double x1, double y1, 
 // With one point per pixel the sweep sees either nothing or full coverage. Rows and
 // columns of points are found in integers on the 1/256-pixel grid, so a point lying
 // exactly on an edge is decided by the rule above, never by rounding.
-void TCoverageAccumulator::AddSampleCrossings(const TGridEdge& e, float dir) {
-  const int64_t n = FSamples;
-  const int64_t dx = int64_t(e.x1) - e.x0, dy = int64_t(e.y1) - e.y0;
-  const int64_t step = kGrid / n, half = step / 2;  // between points, to the first point
-  auto ceilDiv = [](int64_t a, int64_t b) {  // b > 0
-    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-  };
-  const float area = dir / static_cast<float>(n * n), cover = dir / static_cast<float>(n);
+void TCoverageAccumulator::AddSampleCrossings(const TGridEdge& e, int32_t dir) {
+  const int32_t n = FSamples;
+  const int shift = n == 4 ? 2 : n == 2 ? 1 : 0;
+  const int stepShift = 8 - shift;  // step = kGrid / n between points
+  const int32_t step = int32_t(1) << stepShift, half = step / 2;
+  // Grid coordinates stay within +-2^29, so rows of points and columns fit 32 bits.
+  auto ceilShift = [stepShift](int32_t a) { return -((-a) >> stepShift); };
   // Rows of points at step * r + half in [y0, y1), inside the band.
-  const int64_t first = std::max<int64_t>(ceilDiv(e.y0 - half, step), int64_t(FBandTop) * n);
-  const int64_t last = std::min<int64_t>(ceilDiv(e.y1 - half, step) - 1, int64_t(FBandTop + FBandRows) * n - 1);
+  const int32_t first = std::max(ceilShift(e.y0 - half), FBandTop * n);
+  const int32_t last = std::min(ceilShift(e.y1 - half) - 1, (FBandTop + FBandRows) * n - 1);
   if (first > last) return;
   // The first column of points at or right of the crossing:
   // step * k + half >= x0 + (pointY - y0) * dx / dy, k = ceil(num / den). From row to row
-  // num grows by step * dx, so k is stepped with its remainder instead of divided anew
-  // (a library call on 32-bit targets); every k stays exactly the quotient.
+  // num grows by step * dx, so k is stepped with its remainder instead of divided anew;
+  // every k stays exactly the quotient.
+  const int64_t dx = int64_t(e.x1) - e.x0, dy = int64_t(e.y1) - e.y0;
   const int64_t den = step * dy;
-  int64_t num = (int64_t(e.x0) - half) * dy + (first * step + half - e.y0) * dx;
-  int64_t k = ceilDiv(num, den);
-  int64_t slack = k * den - num;  // in [0, den)
-  const int64_t inc = step * dx;
-  const int64_t incK = inc >= 0 ? inc / den : -ceilDiv(-inc, den);  // floor(inc / den)
-  const int64_t incRest = inc - incK * den;                        // in [0, den)
+  const int64_t num = (int64_t(e.x0) - half) * dy + (int64_t(first) * step + half - e.y0) * dx;
+  int64_t q, slack;
+  FloorDivMod(-num, den, q, slack);  // k = ceil(num / den) = -floor(-num / den)
+  const int32_t k = static_cast<int32_t>(-q);
+  int64_t incK, incRest;
+  FloorDivMod(step * dx, den, incK, incRest);
+  if (den <= INT32_MAX)
+    AddSampleSteps<int32_t>(first, last, k, static_cast<int32_t>(slack), static_cast<int32_t>(den),
+                            static_cast<int32_t>(incK), static_cast<int32_t>(incRest), dir);
+  else
+    AddSampleSteps<int64_t>(first, last, k, slack, den, static_cast<int32_t>(incK), incRest, dir);
+}
+
+template <class TSlack>
+void TCoverageAccumulator::AddSampleSteps(int32_t first, int32_t last, int32_t k, TSlack slack, TSlack den,
+                                          int32_t incK, TSlack incRest, int32_t dir) {
+  const int32_t n = FSamples;
   const int shift = n == 4 ? 2 : n == 2 ? 1 : 0;
-  const int64_t mask = n - 1;
-  for (int64_t r = first;; ++r) {
+  const int32_t mask = n - 1, cover = dir * n;
+  for (int32_t r = first;; ++r) {
     // Floor division by n, a power of two.
-    int64_t column = k >> shift;
+    const int32_t column = k >> shift;
     if (column < FWidth) {
-      const int64_t inside = column < 0 ? n : n - (k & mask);  // points of its pixel at or right
-      if (column < 0) column = 0;
-      AddCell(static_cast<int>(column), static_cast<int>(r >> shift), area * static_cast<float>(inside), cover);
+      if (column < 0)  // all points of the row in every pixel right of the crossing
+        AddCount(0, r >> shift, cover, cover);
+      else
+        AddCount(column, r >> shift, dir * (n - (k & mask)), cover);
     }
     if (r == last) break;
     k += incK;
@@ -277,6 +317,57 @@ void TCoverageAccumulator::SweepRow(int r, TFillRule rule, int steps) {
   emit(runStart, FWidth - runStart, cov);
 }
 
+// The sample levels' sweep: the same runs as the general one gives for the same counts,
+// as those are whole multiples of one point and add up exactly in floats too.
+void TCoverageAccumulator::SweepCountRow(int r, TFillRule rule) {
+  FRuns.clear();
+  const int lo = FRowMin[r], hi = FRowMax[r];
+  FRowMin[r] = INT32_MAX;
+  FRowMax[r] = -1;
+  if (lo > hi) return;
+  int32_t* cell = FCounts.data() + static_cast<size_t>(r) * FStride;
+  const int32_t points = FSamples * FSamples;
+  const int32_t wrap = 2 * points - 1;  // even-odd: the count modulo 2 n^2, a power of two
+  const bool evenOdd = rule == TFillRule::EvenOdd;
+  int32_t sum = 0;
+  uint32_t cov = 0;
+  int runStart = 0;
+  auto emit = [&](int x, int len, uint32_t c) {
+    if (c == 0 || len <= 0) return;
+    if (!FRuns.empty()) {
+      TRun& last = FRuns.back();
+      if (last.coverage == c && last.x + last.len == x) {
+        last.len += len;
+        return;
+      }
+    }
+    FRuns.push_back({x, len, c});
+  };
+  // The cell past the row's end only collects leftovers.
+  const int end = std::min(hi, FWidth - 1);
+  for (int x = lo; x <= end; ++x) {
+    const int32_t v = cell[x];
+    if (v == 0) continue;
+    cell[x] = 0;
+    sum += v;
+    int32_t a = sum < 0 ? -sum : sum;
+    if (evenOdd) {
+      a &= wrap;
+      if (a > points) a = 2 * points - a;
+    } else if (a > points) {
+      a = points;
+    }
+    const uint32_t c = FLevels[a];
+    if (c != cov) {
+      emit(runStart, x - runStart, cov);
+      cov = c;
+      runStart = x;
+    }
+  }
+  cell[FWidth] = 0;
+  emit(runStart, FWidth - runStart, cov);
+}
+
 void TCoverageAccumulator::Sweep(TFillRule rule, int steps, TRowSink sink, void* context) {
   if (FSegments.empty() || FWidth <= 0) return;
   const size_t n = FSegments.size();
@@ -291,9 +382,21 @@ void TCoverageAccumulator::Sweep(TFillRule rule, int steps, TRowSink sink, void*
   const int bandRows = static_cast<int>(std::clamp<size_t>(kBandCells / FStride, 1, std::max(endRow - firstRow, 1)));
   // The grid and row extents are left clear by every row's sweep, so they are only
   // grown here, never cleared.
-  if (FGrid.size() < FStride * bandRows) FGrid.resize(FStride * bandRows, 0.0f);
-  FWords = FStride / 64 + 1;
-  if (FTouched.size() < FWords * bandRows) FTouched.resize(FWords * bandRows, 0);
+  if (FSamples) {
+    // Rows are left clear and their spans empty by their sweeps too.
+    if (FCounts.size() < FStride * bandRows) FCounts.resize(FStride * bandRows, 0);
+    if (FRowMin.size() < static_cast<size_t>(bandRows)) {
+      FRowMin.resize(bandRows, INT32_MAX);
+      FRowMax.resize(bandRows, -1);
+    }
+    const int points = FSamples * FSamples;
+    for (int k = 0; k <= points; ++k)
+      FLevels[k] = ToCoverage(static_cast<float>(k) / static_cast<float>(points), TFillRule::NonZero, steps);
+  } else {
+    if (FGrid.size() < FStride * bandRows) FGrid.resize(FStride * bandRows, 0.0f);
+    FWords = FStride / 64 + 1;
+    if (FTouched.size() < FWords * bandRows) FTouched.resize(FWords * bandRows, 0);
+  }
   // Several bands take the segments in order of their tops, each while it crosses the
   // band; one band takes them all as they are.
   FActive.clear();
@@ -324,7 +427,7 @@ void TCoverageAccumulator::Sweep(TFillRule rule, int steps, TRowSink sink, void*
       }
       ++k;
       if (FSamples) {
-        AddSampleCrossings(FGridEdges[index], s.dir);
+        AddSampleCrossings(FGridEdges[index], s.dir > 0 ? 1 : -1);
         continue;
       }
       // The part of the segment inside the band.
@@ -346,7 +449,10 @@ void TCoverageAccumulator::Sweep(TFillRule rule, int steps, TRowSink sink, void*
       AddPiece(x0, y0, x1, y1, s.dir);
     }
     for (int r = 0; r < FBandRows; ++r) {
-      SweepRow(r, rule, steps);
+      if (FSamples)
+        SweepCountRow(r, rule);
+      else
+        SweepRow(r, rule, steps);
       if (!FRuns.empty()) sink(context, top + r, FRuns.data(), FRuns.size());
     }
   }

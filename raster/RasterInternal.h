@@ -92,7 +92,10 @@ class TCoverageAccumulator {
     int32_t x0, y0, x1, y1;
   };
   static constexpr int kGrid = 256;
-  void AddSampleCrossings(const TGridEdge& e, float dir);
+  void AddSampleCrossings(const TGridEdge& e, int32_t dir);
+  template <class TSlack>
+  void AddSampleSteps(int32_t first, int32_t last, int32_t k, TSlack slack, TSlack den, int32_t incK,
+                      TSlack incRest, int32_t dir);
   void AddRowPiece(int row, double x0, double y0, double x1, double y1, double dir);
   void AddCell(int x, int y, float area, float cover) {
     if (x >= FWidth) return;
@@ -106,6 +109,17 @@ class TCoverageAccumulator {
     touched[(x + 1) >> 6] |= uint64_t(1) << ((x + 1) & 63);
   }
   void SweepRow(int r, TFillRule rule, int steps);
+  // Sample points are counted in whole points: a pixel holds n * n of them, so the sample
+  // levels accumulate in integers, with the span of cells each row touched.
+  void AddCount(int x, int row, int32_t inside, int32_t cover) {
+    const int r = row - FBandTop;
+    int32_t* cell = FCounts.data() + static_cast<size_t>(r) * FStride + x;
+    cell[0] += inside;
+    cell[1] += cover - inside;
+    if (x < FRowMin[r]) FRowMin[r] = x;
+    if (x + 1 > FRowMax[r]) FRowMax[r] = x + 1;
+  }
+  void SweepCountRow(int r, TFillRule rule);
 
   int FWidth = 0, FHeight = 0;
   int FSamples = 0;
@@ -119,6 +133,11 @@ class TCoverageAccumulator {
   size_t FWords = 0;  // words of FTouched per row
   std::vector<uint64_t> FTouched;  // one bit per cell of the band
   std::vector<TRun> FRuns;
+  // Sample levels: the band's point counts, each row's touched cells [min, max], and the
+  // coverage of 0..n * n points inside.
+  std::vector<int32_t> FCounts;
+  std::vector<int32_t> FRowMin, FRowMax;
+  uint32_t FLevels[17] = {};
 };
 
 // Turns stroke styles into closed outlines filled with the nonzero rule, in pixel space.
