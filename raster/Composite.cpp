@@ -6,14 +6,20 @@
 
 namespace raster::detail {
 
-void BlendSolid(uint32_t* dst, int len, uint32_t src, uint32_t coverage) {
-  if (coverage != 255) src = ScalePixel(src, coverage);
-  const uint32_t a = src >> 24;
-  if (a == 255) {
-    std::fill(dst, dst + len, src);
-  } else if (a != 0 || src != 0) {
-    const uint32_t inv = 255 - a;
-    for (int i = 0; i < len; ++i) dst[i] = src + ScalePixel(dst[i], inv);
+void BlendSolidRuns(uint32_t* dst, const TRun* runs, size_t count, uint32_t src) {
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t* d = dst + runs[i].x;
+    const int len = runs[i].len;
+    const uint32_t coverage = runs[i].coverage;
+    const uint32_t s = coverage == 255 ? src : ScalePixel(src, coverage);
+    const uint32_t a = s >> 24;
+    if (a == 255) {
+      // Opaque: plain stores.
+      for (int k = 0; k < len; ++k) d[k] = s;
+    } else if (s != 0) {
+      const uint32_t inv = 255 - a;
+      for (int k = 0; k < len; ++k) d[k] = s + ScalePixel(d[k], inv);
+    }
   }
 }
 

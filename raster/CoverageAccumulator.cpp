@@ -189,22 +189,39 @@ void TCoverageAccumulator::AddSampleSteps(int32_t first, int32_t last, int32_t k
   const int32_t n = FSamples;
   const int shift = n == 4 ? 2 : n == 2 ? 1 : 0;
   const int32_t mask = n - 1, cover = dir * n;
+  // Locals, as the cells' stores could otherwise alias the members.
+  const int32_t width = FWidth, bandTop = FBandTop;
+  const size_t stride = FStride;
+  int32_t* const counts = FCounts.data();
+  int32_t* const rowMin = FRowMin.data();
+  int32_t* const rowMax = FRowMax.data();
+  int32_t lo = INT32_MAX, hi = -1;  // cells touched in the current pixel row
+  // No branch depends on where the edge goes: crossings right of the target land in the
+  // two cells past the row's end, which are never summed.
   for (int32_t r = first;; ++r) {
-    // Floor division by n, a power of two.
-    const int32_t column = k >> shift;
-    if (column < FWidth) {
-      if (column < 0)  // all points of the row in every pixel right of the crossing
-        AddCount(0, r >> shift, cover, cover);
-      else
-        AddCount(column, r >> shift, dir * (n - (k & mask)), cover);
+    const int32_t column = k >> shift;  // floor division by n, a power of two
+    const int32_t x = std::clamp(column, 0, width);
+    // Left of the target: all points of the row in every pixel right of the crossing.
+    const int32_t inside = column < 0 ? cover : dir * (n - (k & mask));
+    const int32_t row = (r >> shift) - bandTop;
+    int32_t* const cell = counts + static_cast<size_t>(row) * stride + x;
+    cell[0] += inside;
+    cell[1] += cover - inside;
+    lo = std::min(lo, x);
+    hi = std::max(hi, x + 1);
+    if ((r & mask) == mask || r == last) {
+      rowMin[row] = std::min(rowMin[row], lo);
+      rowMax[row] = std::max(rowMax[row], hi);
+      lo = INT32_MAX;
+      hi = -1;
     }
     if (r == last) break;
     k += incK;
     slack -= incRest;
-    if (slack < 0) {
-      ++k;
-      slack += den;
-    }
+    // A borrow takes one more column: -1 when the remainder went below 0, else 0.
+    const TSlack borrow = slack >> (sizeof(TSlack) * 8 - 1);
+    k -= static_cast<int32_t>(borrow);
+    slack += den & borrow;
   }
 }
 
@@ -319,53 +336,60 @@ void TCoverageAccumulator::SweepRow(int r, TFillRule rule, int steps) {
 
 // The sample levels' sweep: the same runs as the general one gives for the same counts,
 // as those are whole multiples of one point and add up exactly in floats too.
-void TCoverageAccumulator::SweepCountRow(int r, TFillRule rule) {
-  FRuns.clear();
+size_t TCoverageAccumulator::SweepCountRow(int r, TFillRule rule) {
   const int lo = FRowMin[r], hi = FRowMax[r];
   FRowMin[r] = INT32_MAX;
   FRowMax[r] = -1;
-  if (lo > hi) return;
-  int32_t* cell = FCounts.data() + static_cast<size_t>(r) * FStride;
+  if (lo > hi) return 0;
+  int32_t* const cell = FCounts.data() + static_cast<size_t>(r) * FStride;
+  const int width = FWidth;
   const int32_t points = FSamples * FSamples;
   const int32_t wrap = 2 * points - 1;  // even-odd: the count modulo 2 n^2, a power of two
   const bool evenOdd = rule == TFillRule::EvenOdd;
+  uint32_t levels[17];
+  std::copy(std::begin(FLevels), std::end(FLevels), levels);
+  TRun* const runs = FRuns.data();
+  size_t count = 0;
   int32_t sum = 0;
   uint32_t cov = 0;
   int runStart = 0;
+  // Each run starts where the coverage changes, so neighbouring runs never share one.
   auto emit = [&](int x, int len, uint32_t c) {
-    if (c == 0 || len <= 0) return;
-    if (!FRuns.empty()) {
-      TRun& last = FRuns.back();
-      if (last.coverage == c && last.x + last.len == x) {
-        last.len += len;
-        return;
-      }
-    }
-    FRuns.push_back({x, len, c});
+    if (c != 0 && len > 0) runs[count++] = {x, len, c};
   };
   // The cell past the row's end only collects leftovers.
-  const int end = std::min(hi, FWidth - 1);
-  for (int x = lo; x <= end; ++x) {
+  const int end = std::min(hi, width - 1);
+  int x = lo;
+  while (x <= end) {
+    // Inside and outside the shape most cells hold nothing: skipped four at a time.
+    if (x + 3 <= end && (cell[x] | cell[x + 1] | cell[x + 2] | cell[x + 3]) == 0) {
+      x += 4;
+      continue;
+    }
     const int32_t v = cell[x];
-    if (v == 0) continue;
-    cell[x] = 0;
-    sum += v;
-    int32_t a = sum < 0 ? -sum : sum;
-    if (evenOdd) {
-      a &= wrap;
-      if (a > points) a = 2 * points - a;
-    } else if (a > points) {
-      a = points;
+    if (v != 0) {
+      cell[x] = 0;
+      sum += v;
+      int32_t a = sum < 0 ? -sum : sum;
+      if (evenOdd) {
+        a &= wrap;
+        if (a > points) a = 2 * points - a;
+      } else if (a > points) {
+        a = points;
+      }
+      const uint32_t c = levels[a];
+      if (c != cov) {
+        emit(runStart, x - runStart, cov);
+        cov = c;
+        runStart = x;
+      }
     }
-    const uint32_t c = FLevels[a];
-    if (c != cov) {
-      emit(runStart, x - runStart, cov);
-      cov = c;
-      runStart = x;
-    }
+    ++x;
   }
-  cell[FWidth] = 0;
-  emit(runStart, FWidth - runStart, cov);
+  cell[width] = 0;
+  cell[width + 1] = 0;
+  emit(runStart, width - runStart, cov);
+  return count;
 }
 
 void TCoverageAccumulator::Sweep(TFillRule rule, int steps, TRowSink sink, void* context) {
@@ -384,11 +408,15 @@ void TCoverageAccumulator::Sweep(TFillRule rule, int steps, TRowSink sink, void*
   // grown here, never cleared.
   if (FSamples) {
     // Rows are left clear and their spans empty by their sweeps too.
+    // Two cells past each row's end take what falls right of the target.
+    FStride = static_cast<size_t>(FWidth) + 2;
     if (FCounts.size() < FStride * bandRows) FCounts.resize(FStride * bandRows, 0);
     if (FRowMin.size() < static_cast<size_t>(bandRows)) {
       FRowMin.resize(bandRows, INT32_MAX);
       FRowMax.resize(bandRows, -1);
     }
+    // A row has at most one run a pixel.
+    if (FRuns.size() < static_cast<size_t>(FWidth)) FRuns.resize(FWidth);
     const int points = FSamples * FSamples;
     for (int k = 0; k <= points; ++k)
       FLevels[k] = ToCoverage(static_cast<float>(k) / static_cast<float>(points), TFillRule::NonZero, steps);
@@ -449,10 +477,12 @@ void TCoverageAccumulator::Sweep(TFillRule rule, int steps, TRowSink sink, void*
       AddPiece(x0, y0, x1, y1, s.dir);
     }
     for (int r = 0; r < FBandRows; ++r) {
-      if (FSamples)
-        SweepCountRow(r, rule);
-      else
-        SweepRow(r, rule, steps);
+      if (FSamples) {
+        const size_t count = SweepCountRow(r, rule);
+        if (count) sink(context, top + r, FRuns.data(), count);
+        continue;
+      }
+      SweepRow(r, rule, steps);
       if (!FRuns.empty()) sink(context, top + r, FRuns.data(), FRuns.size());
     }
   }

@@ -109,17 +109,8 @@ class TCoverageAccumulator {
     touched[(x + 1) >> 6] |= uint64_t(1) << ((x + 1) & 63);
   }
   void SweepRow(int r, TFillRule rule, int steps);
-  // Sample points are counted in whole points: a pixel holds n * n of them, so the sample
-  // levels accumulate in integers, with the span of cells each row touched.
-  void AddCount(int x, int row, int32_t inside, int32_t cover) {
-    const int r = row - FBandTop;
-    int32_t* cell = FCounts.data() + static_cast<size_t>(r) * FStride + x;
-    cell[0] += inside;
-    cell[1] += cover - inside;
-    if (x < FRowMin[r]) FRowMin[r] = x;
-    if (x + 1 > FRowMax[r]) FRowMax[r] = x + 1;
-  }
-  void SweepCountRow(int r, TFillRule rule);
+  // The row's runs into FRuns' storage, which holds a row's worth; returns how many.
+  size_t SweepCountRow(int r, TFillRule rule);
 
   int FWidth = 0, FHeight = 0;
   int FSamples = 0;
@@ -133,8 +124,8 @@ class TCoverageAccumulator {
   size_t FWords = 0;  // words of FTouched per row
   std::vector<uint64_t> FTouched;  // one bit per cell of the band
   std::vector<TRun> FRuns;
-  // Sample levels: the band's point counts, each row's touched cells [min, max], and the
-  // coverage of 0..n * n points inside.
+  // Sample levels: the band's point counts in rows of width + 2 cells, each row's touched
+  // cells [min, max], and the coverage of 0..n * n points inside.
   std::vector<int32_t> FCounts;
   std::vector<int32_t> FRowMin, FRowMax;
   uint32_t FLevels[17] = {};
@@ -169,7 +160,8 @@ inline uint32_t ScalePixel(uint32_t p, uint32_t a) {
 inline uint32_t Over(uint32_t src, uint32_t dst) { return src + ScalePixel(dst, 255 - (src >> 24)); }
 inline uint32_t Div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
-void BlendSolid(uint32_t* dst, int len, uint32_t src, uint32_t coverage);
+// A solid colour over the runs of one row, each at its coverage.
+void BlendSolidRuns(uint32_t* dst, const TRun* runs, size_t count, uint32_t src);
 void BlendSolidClipped(uint32_t* dst, int len, uint32_t src, uint32_t coverage, const uint8_t* clip);
 void BlendColors(uint32_t* dst, const uint32_t* src, int len, uint32_t coverage, const uint8_t* clip);
 // Colour transform on a premultiplied pixel: undone, applied to the straight colour, redone.
