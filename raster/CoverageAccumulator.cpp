@@ -21,6 +21,13 @@ inline int FloorToInt(double x) {
   return i - (x < i ? 1 : 0);
 }
 
+// std::lround for |v| < 2^30, inline: the fraction left by truncation is exact.
+inline int32_t RoundHalfAway(double v) {
+  const int32_t t = static_cast<int32_t>(v);
+  const double f = v - t;
+  return t + (f >= 0.5 ? 1 : f <= -0.5 ? -1 : 0);
+}
+
 // q = floor(a / b), r = a - q * b in [0, b), for b > 0 and a quotient inside 32 bits;
 // a double estimate corrected in integers, as 32-bit targets divide 64-bit integers
 // through a library call.
@@ -87,8 +94,8 @@ void TCoverageAccumulator::AddLine(TPointF a, TPointF b) {
   if (y1 <= top || y0 >= bottom) return;
   if (FSamples && std::fabs(x0) * kGrid < kGridLimit && std::fabs(x1) * kGrid < kGridLimit &&
       std::fabs(y0) * kGrid < kGridLimit && std::fabs(y1) * kGrid < kGridLimit) {
-    const TGridEdge e{static_cast<int32_t>(std::lround(x0 * kGrid)), static_cast<int32_t>(std::lround(y0 * kGrid)),
-                      static_cast<int32_t>(std::lround(x1 * kGrid)), static_cast<int32_t>(std::lround(y1 * kGrid))};
+    const TGridEdge e{RoundHalfAway(x0 * kGrid), RoundHalfAway(y0 * kGrid), RoundHalfAway(x1 * kGrid),
+                      RoundHalfAway(y1 * kGrid)};
     if (e.y0 == e.y1) return;
     // The pixel rows span only serves the banding; the crossings come from the grid edge.
     FSegments.push_back({0, static_cast<float>(std::max(y0, top)), 0, static_cast<float>(std::min(y1, bottom)),
