@@ -92,8 +92,11 @@ void TCoverageAccumulator::AddLine(TPointF a, TPointF b) {
   }
   const double top = 0, bottom = FHeight;
   if (y1 <= top || y0 >= bottom) return;
-  if (FSamples && std::fabs(x0) * kGrid < kGridLimit && std::fabs(x1) * kGrid < kGridLimit &&
-      std::fabs(y0) * kGrid < kGridLimit && std::fabs(y1) * kGrid < kGridLimit) {
+  // |v| * kGrid < kGridLimit, as plain comparisons (32-bit builds take fabs through the
+  // x87 unit); the scale is a power of two, so the bound is exact.
+  constexpr double kOnGrid = kGridLimit / kGrid;
+  auto onGrid = [](double v) { return v > -kOnGrid && v < kOnGrid; };
+  if (FSamples && onGrid(x0) && onGrid(x1) && onGrid(y0) && onGrid(y1)) {
     const TGridEdge e{RoundHalfAway(x0 * kGrid), RoundHalfAway(y0 * kGrid), RoundHalfAway(x1 * kGrid),
                       RoundHalfAway(y1 * kGrid)};
     if (e.y0 == e.y1) return;
@@ -183,52 +186,88 @@ void TCoverageAccumulator::AddSampleCrossings(const TGridEdge& e, int32_t dir) {
   const int32_t k = static_cast<int32_t>(-q);
   int64_t incK, incRest;
   FloorDivMod(step * dx, den, incK, incRest);
-  if (den <= INT32_MAX)
-    AddSampleSteps<int32_t>(first, last, k, static_cast<int32_t>(slack), static_cast<int32_t>(den),
-                            static_cast<int32_t>(incK), static_cast<int32_t>(incRest), dir);
-  else
-    AddSampleSteps<int64_t>(first, last, k, slack, den, static_cast<int32_t>(incK), incRest, dir);
+  // Edges well inside the target need no clamping of their columns: every crossing
+  // lies in [0, width) when the edge keeps half a point from the left and a pixel from
+  // the right.
+  const bool inside = std::min(e.x0, e.x1) >= kGrid / 2 && std::max(e.x0, e.x1) < (FWidth - 1) * kGrid;
+  if (den <= INT32_MAX) {
+    const TSampleWalk<int32_t> w{first, last, k, static_cast<int32_t>(slack), static_cast<int32_t>(den),
+                                 static_cast<int32_t>(incK), static_cast<int32_t>(incRest), dir};
+    WalkSamples(w, n, inside);
+  } else {
+    const TSampleWalk<int64_t> w{first, last, k, slack, den, static_cast<int32_t>(incK), incRest, dir};
+    WalkSamples(w, n, inside);
+  }
 }
 
 template <class TSlack>
-void TCoverageAccumulator::AddSampleSteps(int32_t first, int32_t last, int32_t k, TSlack slack, TSlack den,
-                                          int32_t incK, TSlack incRest, int32_t dir) {
-  const int32_t n = FSamples;
-  const int shift = n == 4 ? 2 : n == 2 ? 1 : 0;
-  const int32_t mask = n - 1, cover = dir * n;
+void TCoverageAccumulator::WalkSamples(const TSampleWalk<TSlack>& w, int n, bool inside) {
+  switch (n * 2 + (inside ? 1 : 0)) {
+    case 2: return AddSampleSteps<1, true>(w);
+    case 3: return AddSampleSteps<1, false>(w);
+    case 4: return AddSampleSteps<2, true>(w);
+    case 5: return AddSampleSteps<2, false>(w);
+    case 8: return AddSampleSteps<4, true>(w);
+    default: return AddSampleSteps<4, false>(w);
+  }
+}
+
+template <int N, bool kClamp, class TSlack>
+void TCoverageAccumulator::AddSampleSteps(const TSampleWalk<TSlack>& w) {
+  constexpr int kShift = N == 4 ? 2 : N == 2 ? 1 : 0;
+  constexpr int32_t kMask = N - 1;
   // Locals, as the cells' stores could otherwise alias the members.
-  const int32_t width = FWidth, bandTop = FBandTop;
+  const int32_t width = FWidth, last = w.last;
   const size_t stride = FStride;
   int32_t* const counts = FCounts.data();
   int32_t* const rowMin = FRowMin.data();
   int32_t* const rowMax = FRowMax.data();
-  int32_t lo = INT32_MAX, hi = -1;  // cells touched in the current pixel row
-  // No branch depends on where the edge goes: crossings right of the target land in the
-  // two cells past the row's end, which are never summed.
-  for (int32_t r = first;; ++r) {
-    const int32_t column = k >> shift;  // floor division by n, a power of two
-    const int32_t x = std::clamp(column, 0, width);
-    // Left of the target: all points of the row in every pixel right of the crossing.
-    const int32_t inside = column < 0 ? cover : dir * (n - (k & mask));
-    const int32_t row = (r >> shift) - bandTop;
-    int32_t* const cell = counts + static_cast<size_t>(row) * stride + x;
-    cell[0] += inside;
-    cell[1] += cover - inside;
-    lo = std::min(lo, x);
-    hi = std::max(hi, x + 1);
-    if ((r & mask) == mask || r == last) {
-      rowMin[row] = std::min(rowMin[row], lo);
-      rowMax[row] = std::max(rowMax[row], hi);
-      lo = INT32_MAX;
-      hi = -1;
-    }
-    if (r == last) break;
+  const int32_t negative = w.dir < 0 ? -1 : 0;  // (v ^ negative) - negative is dir * v
+  const int32_t cover = N * w.dir;
+  const int32_t incK = w.incK;
+  const TSlack den = w.den, incRest = w.incRest;
+  int32_t k = w.k;
+  TSlack slack = w.slack;
+  int32_t r = w.first;
+  // Clamped crossings right of the target land in the two cells past the row's end,
+  // which are never summed.
+  auto column = [&]() {
+    const int32_t c = k >> kShift;  // floor division by N, a power of two
+    return kClamp ? std::clamp(c, 0, width) : c;
+  };
+  auto step = [&]() {
     k += incK;
     slack -= incRest;
     // A borrow takes one more column: -1 when the remainder went below 0, else 0.
     const TSlack borrow = slack >> (sizeof(TSlack) * 8 - 1);
     k -= static_cast<int32_t>(borrow);
     slack += den & borrow;
+  };
+  for (;;) {
+    // One pixel row: its rows of points up to the row's last or the edge's.
+    const int32_t row = (r >> kShift) - FBandTop;
+    int32_t* const cells = counts + static_cast<size_t>(row) * stride;
+    const int32_t rowEnd = std::min(last, r | kMask);
+    const int32_t startColumn = column();
+    for (;;) {
+      const int32_t c = k >> kShift;  // floor division by N, a power of two
+      const int32_t x = kClamp ? std::clamp(c, 0, width) : c;
+      // Left of the target: all points of the row in every pixel right of the crossing.
+      const int32_t points = kClamp && c < 0 ? N : N - (k & kMask);
+      const int32_t v = (points ^ negative) - negative;
+      cells[x] += v;
+      cells[x + 1] += cover - v;
+      if (r == rowEnd) break;
+      ++r;
+      step();
+    }
+    // The crossings move one way along a straight edge: its ends in the row bound them.
+    const int32_t endColumn = column();
+    rowMin[row] = std::min(rowMin[row], std::min(startColumn, endColumn));
+    rowMax[row] = std::max(rowMax[row], std::max(startColumn, endColumn) + 1);
+    if (r == last) break;
+    ++r;
+    step();
   }
 }
 
@@ -344,6 +383,11 @@ void TCoverageAccumulator::SweepRow(int r, TFillRule rule, int steps) {
 // The sample levels' sweep: the same runs as the general one gives for the same counts,
 // as those are whole multiples of one point and add up exactly in floats too.
 size_t TCoverageAccumulator::SweepCountRow(int r, TFillRule rule) {
+  return rule == TFillRule::EvenOdd ? SweepCounts<true>(r) : SweepCounts<false>(r);
+}
+
+template <bool kEvenOdd>
+size_t TCoverageAccumulator::SweepCounts(int r) {
   const int lo = FRowMin[r], hi = FRowMax[r];
   FRowMin[r] = INT32_MAX;
   FRowMax[r] = -1;
@@ -352,50 +396,49 @@ size_t TCoverageAccumulator::SweepCountRow(int r, TFillRule rule) {
   const int width = FWidth;
   const int32_t points = FSamples * FSamples;
   const int32_t wrap = 2 * points - 1;  // even-odd: the count modulo 2 n^2, a power of two
-  const bool evenOdd = rule == TFillRule::EvenOdd;
   uint32_t levels[17];
   std::copy(std::begin(FLevels), std::end(FLevels), levels);
+  // One run a pixel at most, and one written ahead.
   TRun* const runs = FRuns.data();
   size_t count = 0;
   int32_t sum = 0;
   uint32_t cov = 0;
   int runStart = 0;
-  // Each run starts where the coverage changes, so neighbouring runs never share one.
-  auto emit = [&](int x, int len, uint32_t c) {
-    if (c != 0 && len > 0) runs[count++] = {x, len, c};
+  // Without branches: the run so far is written at every cell and kept when the
+  // coverage changes there. Each run starts where the coverage changes, so neighbouring
+  // runs never share one; a run of nothing is not kept.
+  auto visit = [&](int x) {
+    sum += cell[x];
+    cell[x] = 0;
+    int32_t a = sum < 0 ? -sum : sum;
+    if constexpr (kEvenOdd) {
+      a &= wrap;
+      a = a > points ? 2 * points - a : a;
+    } else {
+      a = std::min(a, points);
+    }
+    const uint32_t c = levels[a];
+    const bool change = c != cov;
+    runs[count] = {runStart, x - runStart, cov};
+    count += change && cov != 0 ? 1 : 0;
+    runStart = change ? x : runStart;
+    cov = c;
   };
-  // The cell past the row's end only collects leftovers.
+  // The cells past the row's end only collect leftovers.
   const int end = std::min(hi, width - 1);
   int x = lo;
-  while (x <= end) {
-    // Inside and outside the shape most cells hold nothing: skipped four at a time.
-    if (x + 3 <= end && (cell[x] | cell[x + 1] | cell[x + 2] | cell[x + 3]) == 0) {
-      x += 4;
-      continue;
-    }
-    const int32_t v = cell[x];
-    if (v != 0) {
-      cell[x] = 0;
-      sum += v;
-      int32_t a = sum < 0 ? -sum : sum;
-      if (evenOdd) {
-        a &= wrap;
-        if (a > points) a = 2 * points - a;
-      } else if (a > points) {
-        a = points;
-      }
-      const uint32_t c = levels[a];
-      if (c != cov) {
-        emit(runStart, x - runStart, cov);
-        cov = c;
-        runStart = x;
-      }
-    }
-    ++x;
+  for (; x + 3 <= end; x += 4) {
+    // Inside and outside the shape most cells hold nothing: four at a time go by.
+    if ((cell[x] | cell[x + 1] | cell[x + 2] | cell[x + 3]) == 0) continue;
+    visit(x);
+    visit(x + 1);
+    visit(x + 2);
+    visit(x + 3);
   }
+  for (; x <= end; ++x) visit(x);
   cell[width] = 0;
   cell[width + 1] = 0;
-  emit(runStart, width - runStart, cov);
+  if (cov != 0) runs[count++] = {runStart, width - runStart, cov};
   return count;
 }
 
@@ -422,8 +465,8 @@ void TCoverageAccumulator::Sweep(TFillRule rule, int steps, TRowSink sink, void*
       FRowMin.resize(bandRows, INT32_MAX);
       FRowMax.resize(bandRows, -1);
     }
-    // A row has at most one run a pixel.
-    if (FRuns.size() < static_cast<size_t>(FWidth)) FRuns.resize(FWidth);
+    // A row has at most one run a pixel, and one more is written ahead.
+    if (FRuns.size() < static_cast<size_t>(FWidth) + 1) FRuns.resize(FWidth + 1);
     const int points = FSamples * FSamples;
     for (int k = 0; k <= points; ++k)
       FLevels[k] = ToCoverage(static_cast<float>(k) / static_cast<float>(points), TFillRule::NonZero, steps);

@@ -93,9 +93,21 @@ class TCoverageAccumulator {
   };
   static constexpr int kGrid = 256;
   void AddSampleCrossings(const TGridEdge& e, int32_t dir);
+  // An edge's walk down its rows of points: the first column of points at or right of
+  // it in row `first` is k, slack its remainder against den; each row on adds incK and
+  // incRest over den.
   template <class TSlack>
-  void AddSampleSteps(int32_t first, int32_t last, int32_t k, TSlack slack, TSlack den, int32_t incK,
-                      TSlack incRest, int32_t dir);
+  struct TSampleWalk {
+    int32_t first, last, k;
+    TSlack slack, den;
+    int32_t incK;
+    TSlack incRest;
+    int32_t dir;
+  };
+  template <class TSlack>
+  void WalkSamples(const TSampleWalk<TSlack>& w, int n, bool inside);
+  template <int N, bool kClamp, class TSlack>
+  void AddSampleSteps(const TSampleWalk<TSlack>& w);
   void AddRowPiece(int row, double x0, double y0, double x1, double y1, double dir);
   void AddCell(int x, int y, float area, float cover) {
     if (x >= FWidth) return;
@@ -111,6 +123,8 @@ class TCoverageAccumulator {
   void SweepRow(int r, TFillRule rule, int steps);
   // The row's runs into FRuns' storage, which holds a row's worth; returns how many.
   size_t SweepCountRow(int r, TFillRule rule);
+  template <bool kEvenOdd>
+  size_t SweepCounts(int r);
 
   int FWidth = 0, FHeight = 0;
   int FSamples = 0;
