@@ -68,7 +68,8 @@ size_t TCoverageAccumulator::StorageBytes() const {
          (FOrder.capacity() + FActive.capacity()) * sizeof(uint32_t) +
          FGrid.capacity() * sizeof(float) + FTouched.capacity() * sizeof(uint64_t) +
          FRuns.capacity() * sizeof(TRun) + FCounts.capacity() * sizeof(int32_t) +
-         (FRowMin.capacity() + FRowMax.capacity()) * sizeof(int32_t);
+         (FRowMin.capacity() + FRowMax.capacity()) * sizeof(int32_t) + FSpans.capacity() * sizeof(TSpan) +
+         FSpanCounts.capacity();
 }
 
 void TCoverageAccumulator::AddPolylines(const TPolylines& lines) {
@@ -219,9 +220,12 @@ void TCoverageAccumulator::AddSampleSteps(const TSampleWalk<TSlack>& w) {
   // Locals, as the cells' stores could otherwise alias the members.
   const int32_t width = FWidth, last = w.last;
   const size_t stride = FStride;
+  const int32_t originX = FOriginX;
   int32_t* const counts = FCounts.data();
   int32_t* const rowMin = FRowMin.data();
   int32_t* const rowMax = FRowMax.data();
+  TSpan* const spans = FSpans.data();
+  uint8_t* const spanCounts = FSpanCounts.data();
   const int32_t negative = w.dir < 0 ? -1 : 0;  // (v ^ negative) - negative is dir * v
   const int32_t cover = N * w.dir;
   const int32_t incK = w.incK;
@@ -255,16 +259,21 @@ void TCoverageAccumulator::AddSampleSteps(const TSampleWalk<TSlack>& w) {
       // Left of the target: all points of the row in every pixel right of the crossing.
       const int32_t points = kClamp && c < 0 ? N : N - (k & kMask);
       const int32_t v = (points ^ negative) - negative;
-      cells[x] += v;
-      cells[x + 1] += cover - v;
+      cells[x - originX] += v;
+      cells[x + 1 - originX] += cover - v;
       if (r == rowEnd) break;
       ++r;
       step();
     }
     // The crossings move one way along a straight edge: its ends in the row bound them.
     const int32_t endColumn = column();
-    rowMin[row] = std::min(rowMin[row], std::min(startColumn, endColumn));
-    rowMax[row] = std::max(rowMax[row], std::max(startColumn, endColumn) + 1);
+    const int32_t lo = std::min(startColumn, endColumn), hi = std::max(startColumn, endColumn) + 1;
+    rowMin[row] = std::min(rowMin[row], lo);
+    rowMax[row] = std::max(rowMax[row], hi);
+    // The row keeps the spans of its first edges; past that many it is swept whole.
+    uint8_t& spanCount = spanCounts[row];
+    if (spanCount < kRowSpans) spans[static_cast<size_t>(row) * kRowSpans + spanCount] = {lo, hi};
+    spanCount += spanCount <= kRowSpans ? 1 : 0;
     if (r == last) break;
     ++r;
     step();
@@ -391,8 +400,13 @@ size_t TCoverageAccumulator::SweepCounts(int r) {
   const int lo = FRowMin[r], hi = FRowMax[r];
   FRowMin[r] = INT32_MAX;
   FRowMax[r] = -1;
+  const int spanCount = FSpanCounts[r];
+  FSpanCounts[r] = 0;
   if (lo > hi) return 0;
-  int32_t* const cell = FCounts.data() + static_cast<size_t>(r) * FStride;
+  // Cells are numbered from the grid's first column.
+  int32_t* const row = FCounts.data() + static_cast<size_t>(r) * FStride;
+  const int originX = FOriginX;
+  auto cell = [row, originX](int x) -> int32_t& { return row[x - originX]; };
   const int width = FWidth;
   const int32_t points = FSamples * FSamples;
   const int32_t wrap = 2 * points - 1;  // even-odd: the count modulo 2 n^2, a power of two
@@ -408,8 +422,8 @@ size_t TCoverageAccumulator::SweepCounts(int r) {
   // coverage changes there. Each run starts where the coverage changes, so neighbouring
   // runs never share one; a run of nothing is not kept.
   auto visit = [&](int x) {
-    sum += cell[x];
-    cell[x] = 0;
+    sum += cell(x);
+    cell(x) = 0;
     int32_t a = sum < 0 ? -sum : sum;
     if constexpr (kEvenOdd) {
       a &= wrap;
@@ -426,18 +440,35 @@ size_t TCoverageAccumulator::SweepCounts(int r) {
   };
   // The cells past the row's end only collect leftovers.
   const int end = std::min(hi, width - 1);
-  int x = lo;
-  for (; x + 3 <= end; x += 4) {
-    // Inside and outside the shape most cells hold nothing: four at a time go by.
-    if ((cell[x] | cell[x + 1] | cell[x + 2] | cell[x + 3]) == 0) continue;
-    visit(x);
-    visit(x + 1);
-    visit(x + 2);
-    visit(x + 3);
+  if (spanCount <= kRowSpans) {
+    // Only the cells the edges touched: the coverage holds between them. The spans are
+    // put in order (a few of them) and visited once each where they overlap.
+    TSpan* const spans = FSpans.data() + static_cast<size_t>(r) * kRowSpans;
+    for (int i = 1; i < spanCount; ++i) {
+      const TSpan t = spans[i];
+      int j = i;
+      for (; j > 0 && spans[j - 1].lo > t.lo; --j) spans[j] = spans[j - 1];
+      spans[j] = t;
+    }
+    int next = 0;  // the first cell not visited yet
+    for (int i = 0; i < spanCount; ++i) {
+      const int b = std::min(spans[i].hi, end);
+      for (int x = std::max(spans[i].lo, next); x <= b; ++x) visit(x);
+      next = std::max(next, spans[i].hi + 1);
+    }
+  } else {
+    int x = lo;
+    for (; x + 3 <= end; x += 4) {
+      // Inside and outside the shape most cells hold nothing: four at a time go by.
+      if ((cell(x) | cell(x + 1) | cell(x + 2) | cell(x + 3)) == 0) continue;
+      visit(x);
+      visit(x + 1);
+      visit(x + 2);
+      visit(x + 3);
+    }
+    for (; x <= end; ++x) visit(x);
   }
-  for (; x <= end; ++x) visit(x);
-  cell[width] = 0;
-  cell[width + 1] = 0;
+  for (int x = std::max(lo, width); x <= hi; ++x) cell(x) = 0;
   if (cov != 0) runs[count++] = {runStart, width - runStart, cov};
   return count;
 }
@@ -453,17 +484,30 @@ void TCoverageAccumulator::Sweep(TFillRule rule, int steps, TRowSink sink, void*
   const int firstRow = std::clamp(static_cast<int>(std::floor(minY)), 0, FHeight);
   const int endRow = std::clamp(static_cast<int>(std::ceil(maxY)), 0, FHeight);
   FStride = static_cast<size_t>(FWidth) + 1;
+  if (FSamples) {
+    // The count grid spans only the columns the edges reach, so the cells of a small
+    // shape stay in the cache from shape to shape. Crossings lie within a pixel of the
+    // edges' extent; two cells past the grid's end take what falls right of the target.
+    int32_t xMin = INT32_MAX, xMax = INT32_MIN;
+    for (const TGridEdge& e : FGridEdges) {
+      xMin = std::min(xMin, std::min(e.x0, e.x1));
+      xMax = std::max(xMax, std::max(e.x0, e.x1));
+    }
+    FOriginX = std::clamp((xMin >> 8) - 1, 0, FWidth);
+    const int right = std::clamp((xMax >> 8) + 2, FOriginX, FWidth);
+    FStride = static_cast<size_t>(right - FOriginX) + 2;
+  }
   const int bandRows = static_cast<int>(std::clamp<size_t>(kBandCells / FStride, 1, std::max(endRow - firstRow, 1)));
   // The grid and row extents are left clear by every row's sweep, so they are only
   // grown here, never cleared.
   if (FSamples) {
     // Rows are left clear and their spans empty by their sweeps too.
-    // Two cells past each row's end take what falls right of the target.
-    FStride = static_cast<size_t>(FWidth) + 2;
     if (FCounts.size() < FStride * bandRows) FCounts.resize(FStride * bandRows, 0);
     if (FRowMin.size() < static_cast<size_t>(bandRows)) {
       FRowMin.resize(bandRows, INT32_MAX);
       FRowMax.resize(bandRows, -1);
+      FSpans.resize(static_cast<size_t>(bandRows) * kRowSpans);
+      FSpanCounts.resize(bandRows, 0);
     }
     // A row has at most one run a pixel, and one more is written ahead.
     if (FRuns.size() < static_cast<size_t>(FWidth) + 1) FRuns.resize(FWidth + 1);

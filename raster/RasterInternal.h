@@ -138,10 +138,18 @@ class TCoverageAccumulator {
   size_t FWords = 0;  // words of FTouched per row
   std::vector<uint64_t> FTouched;  // one bit per cell of the band
   std::vector<TRun> FRuns;
-  // Sample levels: the band's point counts in rows of width + 2 cells, each row's touched
-  // cells [min, max], and the coverage of 0..n * n points inside.
+  // Sample levels: the band's point counts in rows of FStride cells, each row's touched
+  // cells [min, max] (target columns), and the coverage of 0..n * n points inside.
   std::vector<int32_t> FCounts;
+  int FOriginX = 0;  // the target column of the count grid's first cell
   std::vector<int32_t> FRowMin, FRowMax;
+  // Each row's first spans of touched cells, one per edge crossing it: cells lo..hi.
+  static constexpr int kRowSpans = 12;
+  struct TSpan {
+    int32_t lo, hi;
+  };
+  std::vector<TSpan> FSpans;  // kRowSpans a row
+  std::vector<uint8_t> FSpanCounts;  // kRowSpans + 1: too many, swept over [min, max]
   uint32_t FLevels[17] = {};
 };
 
