@@ -154,8 +154,6 @@ struct TRasterizer::TImpl {
       uint32_t* row = target.Row(y);
       // The next row's pixels are read at about the same places: asked for early, as the
       // shapes of a frame land all over the target.
-      if (y + 1 < height)
-        for (size_t i = 0; i < n; ++i) __builtin_prefetch(row + target.Width() + runs[i].x, 1);
       painter.PaintRow(row, mask ? mask->Row(y) : nullptr, y, runs, n);
     });
   }
