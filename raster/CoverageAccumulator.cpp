@@ -410,8 +410,7 @@ size_t TCoverageAccumulator::SweepCounts(int r) {
   const int width = FWidth;
   const int32_t points = FSamples * FSamples;
   const int32_t wrap = 2 * points - 1;  // even-odd: the count modulo 2 n^2, a power of two
-  uint32_t levels[17];
-  std::copy(std::begin(FLevels), std::end(FLevels), levels);
+  const uint32_t* const levels = FLevels;
   // One run a pixel at most, and one written ahead.
   TRun* const runs = FRuns.data();
   size_t count = 0;
