@@ -151,10 +151,7 @@ struct TRasterizer::TImpl {
     if (coverage.Empty() || !painter.Begin(paint, toPixels, cx, smoothing, grid ? 0.0f : 0.5f)) return;
     const TMask* mask = clip;
     coverage.Sweep(rule, CoverageSteps(), [&](int y, const TRun* runs, size_t n) {
-      uint32_t* row = target.Row(y);
-      // The next row's pixels are read at about the same places: asked for early, as the
-      // shapes of a frame land all over the target.
-      painter.PaintRow(row, mask ? mask->Row(y) : nullptr, y, runs, n);
+      painter.PaintRow(target.Row(y), mask ? mask->Row(y) : nullptr, y, runs, n);
     });
   }
 };
