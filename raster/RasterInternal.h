@@ -49,6 +49,8 @@ struct TRun {
 // cell: the area, and the rest of the cover one cell on) and sums each row from left
 // to right into exact-area coverage, reported as sparse runs. Memory is the segments
 // (as many as the path has) plus one band of the target, whatever the path's height.
+// The sample-grid levels count whole points instead, in integers, on a grid only as
+// wide as the path, and each row sums just the cells its edges touched.
 class TCoverageAccumulator {
  public:
   // Cells of one band at most, so the grid stays small on any target.
