@@ -33,6 +33,16 @@ void BlendSpan(uint32_t* d, int len, uint32_t s, uint32_t inv) {
 #endif
   for (; k < len; ++k) d[k] = s + ScalePixel(d[k], inv);
 }
+
+// An opaque colour over a span: plain stores, four pixels at a time where SSE2 is there.
+void FillSpan(uint32_t* d, int len, uint32_t s) {
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i src = _mm_set1_epi32(static_cast<int32_t>(s));
+  for (; k + 4 <= len; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), src);
+#endif
+  for (; k < len; ++k) d[k] = s;
+}
 }  // namespace
 
 void BlendSolidRuns(uint32_t* dst, const TRun* runs, size_t count, uint32_t src) {
@@ -43,8 +53,7 @@ void BlendSolidRuns(uint32_t* dst, const TRun* runs, size_t count, uint32_t src)
     const uint32_t s = coverage == 255 ? src : ScalePixel(src, coverage);
     const uint32_t a = s >> 24;
     if (a == 255) {
-      // Opaque: plain stores.
-      for (int k = 0; k < len; ++k) d[k] = s;
+      FillSpan(d, len, s);
     } else if (s != 0) {
       BlendSpan(d, len, s, 255 - a);
     }
