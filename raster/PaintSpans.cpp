@@ -213,12 +213,10 @@ void TSpanPainter::Shade(int x, int y, int len, uint32_t* out) {
 
 void TSpanPainter::PaintRow(uint32_t* dst, const uint8_t* clip, int y, const TRun* runs, size_t count) {
   if (FKind == TPaint::TKind::Solid) {
+    if (!clip) return BlendSolidRuns(dst, runs, count, FSolid);
     for (size_t i = 0; i < count; ++i) {
       const TRun& r = runs[i];
-      if (clip)
-        BlendSolidClipped(dst + r.x, r.len, FSolid, r.coverage, clip + r.x);
-      else
-        BlendSolid(dst + r.x, r.len, FSolid, r.coverage);
+      BlendSolidClipped(dst + r.x, r.len, FSolid, r.coverage, clip + r.x);
     }
     return;
   }

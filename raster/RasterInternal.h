@@ -50,6 +50,8 @@ struct TRun {
 // cell: the area, and the rest of the cover one cell on) and sums each row from left
 // to right into exact-area coverage, reported as sparse runs. Memory is the segments
 // (as many as the path has) plus one band of the target, whatever the path's height.
+// The sample-grid levels count whole points instead, in integers, on a grid only as
+// wide as the path, and each row sums just the cells its edges touched.
 class TCoverageAccumulator {
  public:
   // Cells of one band at most, so the grid stays small on any target.
@@ -93,7 +95,22 @@ class TCoverageAccumulator {
     int32_t x0, y0, x1, y1;
   };
   static constexpr int kGrid = 256;
-  void AddSampleCrossings(const TGridEdge& e, float dir);
+  void AddSampleCrossings(const TGridEdge& e, int32_t dir);
+  // An edge's walk down its rows of points: the first column of points at or right of
+  // it in row `first` is k, slack its remainder against den; each row on adds incK and
+  // incRest over den.
+  template <class TSlack>
+  struct TSampleWalk {
+    int32_t first, last, k;
+    TSlack slack, den;
+    int32_t incK;
+    TSlack incRest;
+    int32_t dir;
+  };
+  template <class TSlack>
+  void WalkSamples(const TSampleWalk<TSlack>& w, int n, bool inside);
+  template <int N, bool kClamp, class TSlack>
+  void AddSampleSteps(const TSampleWalk<TSlack>& w);
   void AddRowPiece(int row, double x0, double y0, double x1, double y1, double dir);
   void AddCell(int x, int y, float area, float cover) {
     if (x >= FWidth) return;
@@ -107,6 +124,10 @@ class TCoverageAccumulator {
     touched[(x + 1) >> 6] |= uint64_t(1) << ((x + 1) & 63);
   }
   void SweepRow(int r, TFillRule rule, int steps);
+  // The row's runs into FRuns' storage, which holds a row's worth; returns how many.
+  size_t SweepCountRow(int r, TFillRule rule);
+  template <bool kEvenOdd>
+  size_t SweepCounts(int r);
 
   int FWidth = 0, FHeight = 0;
   int FSamples = 0;
@@ -120,6 +141,19 @@ class TCoverageAccumulator {
   size_t FWords = 0;  // words of FTouched per row
   std::vector<uint64_t> FTouched;  // one bit per cell of the band
   std::vector<TRun> FRuns;
+  // Sample levels: the band's point counts in rows of FStride cells, each row's touched
+  // cells [min, max] (target columns), and the coverage of 0..n * n points inside.
+  std::vector<int32_t> FCounts;
+  int FOriginX = 0;  // the target column of the count grid's first cell
+  std::vector<int32_t> FRowMin, FRowMax;
+  // Each row's first spans of touched cells, one per edge crossing it: cells lo..hi.
+  static constexpr int kRowSpans = 12;
+  struct TSpan {
+    int32_t lo, hi;
+  };
+  std::vector<TSpan> FSpans;  // kRowSpans a row
+  std::vector<uint8_t> FSpanCounts;  // kRowSpans + 1: too many, swept over [min, max]
+  uint32_t FLevels[17] = {};
 };
 
 // Turns stroke styles into closed outlines filled with the nonzero rule, in pixel space.
@@ -151,7 +185,8 @@ inline uint32_t ScalePixel(uint32_t p, uint32_t a) {
 inline uint32_t Over(uint32_t src, uint32_t dst) { return src + ScalePixel(dst, 255 - (src >> 24)); }
 inline uint32_t Div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
-void BlendSolid(uint32_t* dst, int len, uint32_t src, uint32_t coverage);
+// A solid colour over the runs of one row, each at its coverage.
+void BlendSolidRuns(uint32_t* dst, const TRun* runs, size_t count, uint32_t src);
 void BlendSolidClipped(uint32_t* dst, int len, uint32_t src, uint32_t coverage, const uint8_t* clip);
 void BlendColors(uint32_t* dst, const uint32_t* src, int len, uint32_t coverage, const uint8_t* clip);
 // Colour transform on a premultiplied pixel: undone, applied to the straight colour, redone.
