@@ -744,14 +744,14 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     return r < 4 && fr.FBlockRegBase != SIZE_MAX ? &FRegs[fr.FBlockRegBase + r] : nullptr;
   };
   // Booleans even in SWF 4 code; that version prints them as 1 and 0.
-  auto boolResult = [&](bool b) { Push(TValue(b)); };
+  auto boolResult = [&](bool b) SCRIPT_INLINE { Push(TValue(b)); };
   // The SWF 4 numeric operators convert the left operand first.
   auto popNumbers = [&](double& a, double& b) SCRIPT_INLINE {
     TValue vb = pop(), va = pop();
     a = ToNum(va, ver);
     b = ToNum(vb, ver);
   };
-  auto popArgs = [&](int& argc) -> size_t {
+  auto popArgs = [&](int& argc) SCRIPT_INLINE -> size_t {
     double n = ToNum(pop(), ver);
     size_t avail = FSp - base;
     // NaN, negative and fractions below one count as none; the count is clipped to the stack.
