@@ -995,6 +995,11 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           switch (item->FKind) {
             case TPushItem::Literal: stack[sp++] = item->FValue; break;
             case TPushItem::Register: {
+              // A register of the frame's own, the usual case, needs no further test.
+              if (item->FIndex < fr.FRegCount) [[likely]] {
+                stack[sp++] = FRegs[fr.FRegBase + item->FIndex];
+                break;
+              }
               const TValue* r = reg(item->FIndex);
               stack[sp++] = r ? *r : TValue();
               break;
