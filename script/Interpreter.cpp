@@ -797,7 +797,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
   // `storeregister` then `pop`: the usual end of an assignment to a register.
   auto storeRegister = [&](const TInstr& i) SCRIPT_INLINE {
     TValue& v = top();
-    if (TValue* r = reg(i.FArg)) *r = v;
+    if (i.FArg < fr.FRegCount) [[likely]] FRegs[fr.FRegBase + i.FArg] = v;
+    else if (TValue* r = reg(i.FArg)) *r = v;
     if (fuse(i, aPop)) --FSp;  // top() left at least one value above the base
   };
   // A comparison of two numbers followed by `not` and `if`: a loop's condition.
