@@ -1430,11 +1430,13 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         break;
       }
       case aReturn:
-        fr.FReturn = pop();
+        // Straight from the stack slot: a popped temporary would be one more copy.
+        if (FSp > base) fr.FReturn = stack[--FSp];
+        else fr.FReturn = TValue();
         return TCompletion::Return;
       case aCallFunction: {
-        TValue nameV = pop();
-        TStr* name = nameV.IsString() ? FHeap.Intern(nameV.FStr) : FHeap.Intern(ToStr(nameV, ver));
+        TStr* name = FSp > base && stack[FSp - 1].IsString() ? FHeap.Intern(stack[--FSp].FStr)
+                                                              : FHeap.Intern(ToStr(pop(), ver));
         int argc = 0;
         size_t first = popArgs(argc);
         const TValue* hit = cachedVariable(in, name);
