@@ -1476,8 +1476,9 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
             start = holder ? holder->FProto : nullptr;
           }
           TValue fn;
+          // The name is an atom already: the member is looked up by it directly.
           if (start) TryGet(start, name, ver, fn, &self);
-          else fn = GetMemberKey(obj, TValue(name), ver);
+          else fn = GetMember(obj, name, ver);
           // The holder of the method is where `super` starts inside it.
           TObject* holder = nullptr;
           TObject* from = start ? start : (obj.IsObject() ? obj.FObj : obj.IsString() ? FStringProto : obj.IsNumber() ? FNumberProto : obj.IsBoolean() ? FBooleanProto : nullptr);
