@@ -120,7 +120,23 @@ TObject* TVm::FindLevel(std::u16string_view name) {
 
 // The timeline code acts on: the tellTarget target, else the code's own clip. One that
 // left the stage falls back to the code's own clip, and that to the main timeline.
-static TObject* TimelineOf(TVm& vm, TFrame& fr) {
+static TObject* TimelineOfSlow(TVm& vm, TFrame& fr);
+static inline TObject* TimelineOf(TVm& vm, TFrame& fr) {
+  TObject* t = fr.FTarget ? fr.FTarget : fr.FOrigTarget;
+  // The usual answer inline: a target that is set and still on the stage.
+  if (!fr.FBadTarget && t && (t->FClass != TObjClass::Clip || static_cast<TClipObject*>(t)->FClip)) return t;
+  return TimelineOfSlow(vm, fr);
+}
+
+// A call from the action loop: a script function goes straight to its frame.
+static inline TValue CallFromLoop(TVm& vm, const TValue& fn, const TValue& thisv, const TValue* args, int argc,
+                                  int version, TObject* superBase = nullptr) {
+  if (fn.IsObject() && fn.FObj->FClass == TObjClass::Function && !static_cast<TFunction*>(fn.FObj)->FNative)
+    return vm.RunFunction(static_cast<TFunction*>(fn.FObj), thisv, args, argc, superBase, version);
+  return vm.CallRooted(fn, thisv, args, argc, version, superBase);
+}
+
+static TObject* TimelineOfSlow(TVm& vm, TFrame& fr) {
   auto gone = [](TObject* o) { return o && o->FClass == TObjClass::Clip && !static_cast<TClipObject*>(o)->FClip; };
   if (fr.FBadTarget) return nullptr;
   TObject* t = fr.FTarget ? fr.FTarget : fr.FOrigTarget;
@@ -466,6 +482,18 @@ static TFunction* MakeFunction(TVm& vm, TFrame& fr, const TFunctionInfo& info) {
 
 TValue TVm::RunFunction(TFunction* f, const TValue& thisv, const TValue* args, int argc, TObject* superBase,
                         int callerVersion) {
+  // Counted here rather than by every caller, so that calls from the action loop come
+  // straight in.
+  struct TDepth {
+    TVm& vm;
+    explicit TDepth(TVm& v) : vm(v) {
+      if (++vm.FCallDepth > kMaxCallDepth) {
+        --vm.FCallDepth;
+        vm.Abort("256 levels of recursion were exceeded in one action list");
+      }
+    }
+    ~TDepth() { --vm.FCallDepth; }
+  } depth(*this);
   TFrame fr;
   fr.FCode = f->FCode.get();
   fr.FVersion = f->FVersion;
@@ -536,10 +564,20 @@ TValue TVm::RunFunction(TFunction* f, const TValue& thisv, const TValue* args, i
     TValue* regs = FRegs.begin() + fr.FRegBase;  // nothing below grows the register file
     const uint32_t regCount = fr.FRegCount;
     const size_t given = argc > 0 ? static_cast<size_t>(argc) : 0;
-    for (size_t i = 0; i < nParams; ++i) {
+    // Arguments straight into their registers first; the rest of the parameters below.
+    size_t i = 0;
+    for (const size_t direct = std::min(nParams, given); i < direct; ++i) {
+      const uint32_t reg = params[i].FRegister;
+      if (reg == 0) [[unlikely]] break;  // a named parameter: the general loop takes it
+      if (reg < regCount) regs[reg] = args[i];
+    }
+    for (; i < nParams; ++i) {
       uint8_t reg = params[i].FRegister;
       if (reg != 0) [[likely]] {
-        if (reg < regCount) regs[reg] = i < given ? args[i] : TValue();
+        if (reg < regCount) {
+          if (i < given) regs[reg] = args[i];
+          else regs[reg] = TValue();
+        }
       } else {
         TValue v = static_cast<int>(i) < argc ? args[i] : TValue();
         TObject* act = Activation(*this, fr);
@@ -706,17 +744,19 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     return r < 4 && fr.FBlockRegBase != SIZE_MAX ? &FRegs[fr.FBlockRegBase + r] : nullptr;
   };
   // Booleans even in SWF 4 code; that version prints them as 1 and 0.
-  auto boolResult = [&](bool b) { Push(TValue(b)); };
+  auto boolResult = [&](bool b) SCRIPT_INLINE { Push(TValue(b)); };
   // The SWF 4 numeric operators convert the left operand first.
   auto popNumbers = [&](double& a, double& b) SCRIPT_INLINE {
     TValue vb = pop(), va = pop();
     a = ToNum(va, ver);
     b = ToNum(vb, ver);
   };
-  auto popArgs = [&](int& argc) -> size_t {
+  auto popArgs = [&](int& argc) SCRIPT_INLINE -> size_t {
     double n = ToNum(pop(), ver);
     size_t avail = FSp - base;
-    size_t count = n > 0 && !std::isnan(n) ? static_cast<size_t>(std::min<double>(n, static_cast<double>(avail))) : 0;
+    // NaN, negative and fractions below one count as none; the count is clipped to the stack.
+    size_t count = 0;
+    if (n >= 1) count = n < static_cast<double>(avail) ? static_cast<size_t>(n) : avail;
     size_t first = FSp - count;
     std::reverse(stack + first, stack + FSp);
     argc = static_cast<int>(count);
@@ -736,8 +776,10 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
 
   uint32_t pc = begin;
   // Successors are cached on the actions, so a loop decodes and looks up nothing.
-  const TInstr* cached = entry ? *entry : nullptr;
-  const TInstr* const* link = entry;
+  // The slot holding the next action once decoded: the predecessor's link, or a scratch
+  // slot where nothing keeps one. Read afresh each round, it needs no copy in a local.
+  const TInstr* scratch = nullptr;
+  const TInstr* const* link = entry ? entry : &scratch;
   // Runs the action after `cur` as part of it when that action is `op` and already
   // linked: the range and budget checks are the loop's own; the caller does the work.
   // Only actions that allocate nothing are joined, so no collection falls due between.
@@ -746,7 +788,6 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     if (!nx || nx->FDispatch != op || nx->FOffset >= end) return nullptr;
     if (++FExecuted > FBudget) Abort("a script ran too long and was ended");
     pc = nx->FNext;
-    cached = nx->FNextInstr;
     link = &nx->FNextInstr;
     return nx;
   };
@@ -756,7 +797,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
   // `storeregister` then `pop`: the usual end of an assignment to a register.
   auto storeRegister = [&](const TInstr& i) SCRIPT_INLINE {
     TValue& v = top();
-    if (TValue* r = reg(i.FArg)) *r = v;
+    if (i.FArg < fr.FRegCount) [[likely]] FRegs[fr.FRegBase + i.FArg] = v;
+    else if (TValue* r = reg(i.FArg)) *r = v;
     if (fuse(i, aPop)) --FSp;  // top() left at least one value above the base
   };
   // A comparison of two numbers followed by `not` and `if`: a loop's condition.
@@ -770,7 +812,6 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
     FSp -= 2;
     if (!result) {
       pc = branchTarget(*b);
-      cached = b->FTargetInstr;
       link = &b->FTargetInstr;
     }
     return true;
@@ -782,13 +823,13 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       return TCompletion::JumpOut;
     }
     if (++FExecuted > FCheckAt) [[unlikely]] CheckAction();
-    if (!cached) {
-      cached = &code.At(pc);
-      if (link) *const_cast<const TInstr**>(link) = cached;
+    const TInstr* cur = *link;
+    if (!cur) [[unlikely]] {
+      cur = &code.At(pc);
+      *const_cast<const TInstr**>(link) = cur;
     }
-    const TInstr& in = *cached;
+    const TInstr& in = *cur;
     pc = in.FNext;
-    cached = in.FNextInstr;
     link = &in.FNextInstr;
     switch (in.FDispatch) {
       case aEnd:
@@ -823,8 +864,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         }
         if (!loaded) {
           for (uint32_t k = 0; k < skip && pc >= begin && pc < end; ++k) pc = code.At(pc).FNext;
-          cached = nullptr;
-          link = nullptr;
+          scratch = nullptr;
+          link = &scratch;
         }
         break;
       }
@@ -955,6 +996,11 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           switch (item->FKind) {
             case TPushItem::Literal: stack[sp++] = item->FValue; break;
             case TPushItem::Register: {
+              // A register of the frame's own, the usual case, needs no further test.
+              if (item->FIndex < fr.FRegCount) [[likely]] {
+                stack[sp++] = FRegs[fr.FRegBase + item->FIndex];
+                break;
+              }
               const TValue* r = reg(item->FIndex);
               stack[sp++] = r ? *r : TValue();
               break;
@@ -969,7 +1015,6 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
       }
       case aJump:
         pc = in.FTarget >= 0 && in.FTarget <= static_cast<int64_t>(code.Size()) ? static_cast<uint32_t>(in.FTarget) : UINT32_MAX;
-        cached = in.FTargetInstr;
         link = &in.FTargetInstr;
         break;
       case aIf: {
@@ -977,7 +1022,6 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         bool taken = c.IsBoolean() ? c.FBool : ToBool(c, ver);
         if (taken) {
           pc = in.FTarget >= 0 && in.FTarget <= static_cast<int64_t>(code.Size()) ? static_cast<uint32_t>(in.FTarget) : UINT32_MAX;
-          cached = in.FTargetInstr;
           link = &in.FTargetInstr;
         }
         break;
@@ -1381,16 +1425,18 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           Push(TValue(f));
         }
         pc = bodyEnd;
-        cached = nullptr;
-        link = nullptr;
+        scratch = nullptr;
+        link = &scratch;
         break;
       }
       case aReturn:
-        fr.FReturn = pop();
+        // Straight from the stack slot: a popped temporary would be one more copy.
+        if (FSp > base) fr.FReturn = stack[--FSp];
+        else fr.FReturn = TValue();
         return TCompletion::Return;
       case aCallFunction: {
-        TValue nameV = pop();
-        TStr* name = nameV.IsString() ? FHeap.Intern(nameV.FStr) : FHeap.Intern(ToStr(nameV, ver));
+        TStr* name = FSp > base && stack[FSp - 1].IsString() ? FHeap.Intern(stack[--FSp].FStr)
+                                                              : FHeap.Intern(ToStr(pop(), ver));
         int argc = 0;
         size_t first = popArgs(argc);
         const TValue* hit = cachedVariable(in, name);
@@ -1404,7 +1450,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           if (!self && fr.FActivation && fr.FActivation->FindOwn(name, fr.FCi)) self = fr.FActivation;
         }
         TValue thisv = TValue(self ? self : TimelineOf(*this, fr));
-        TValue r = CallRooted(fn, thisv, stack + first, argc, ver);
+        TValue r = CallFromLoop(*this, fn, thisv, stack + first, argc, ver);
         FSp = first;
         Push(r);
         break;
@@ -1430,8 +1476,9 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
             start = holder ? holder->FProto : nullptr;
           }
           TValue fn;
+          // The name is an atom already: the member is looked up by it directly.
           if (start) TryGet(start, name, ver, fn, &self);
-          else fn = GetMemberKey(obj, TValue(name), ver);
+          else fn = GetMember(obj, name, ver);
           // The holder of the method is where `super` starts inside it.
           TObject* holder = nullptr;
           TObject* from = start ? start : (obj.IsObject() ? obj.FObj : obj.IsString() ? FStringProto : obj.IsNumber() ? FNumberProto : obj.IsBoolean() ? FBooleanProto : nullptr);
@@ -1443,7 +1490,7 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
           if (holder && !start && obj.IsObject() && holder == obj.FObj) holder = holder->FProto;
           if (fn.IsObject()) {
             Push(fn);  // keeps the function reachable while it runs
-            r = CallRooted(fn, self, stack + first, argc, ver, holder);
+            r = CallFromLoop(*this, fn, self, stack + first, argc, ver, holder);
           }
         }
         FSp = first;
@@ -1491,8 +1538,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         fr.FWith.resize(withSize);
         if (c == TCompletion::Return) return c;
         pc = c == TCompletion::JumpOut ? jump : bodyEnd;
-        cached = nullptr;
-        link = nullptr;
+        scratch = nullptr;
+        link = &scratch;
         break;
       }
 
@@ -1541,8 +1588,8 @@ TCompletion TVm::Execute(TFrame& fr, uint32_t begin, uint32_t end, uint32_t& jum
         uint32_t next = 0;
         if (RunTry(fr, code.FTries[in.FData], next) == TCompletion::Return) return TCompletion::Return;
         pc = next;
-        cached = nullptr;
-        link = nullptr;
+        scratch = nullptr;
+        link = &scratch;
         break;
       }
       default:

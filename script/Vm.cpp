@@ -986,6 +986,8 @@ TValue TVm::CallRooted(const TValue& fn, const TValue& thisv, const TValue* args
   }
   if (fo->FClass != TObjClass::Function) return TValue();
   auto* f = static_cast<TFunction*>(fo);
+  // A script function counts its own depth.
+  if (!f->FNative) return RunFunction(f, thisv, args, argc, superBase, version);
   struct TDepth {
     TVm& vm;
     explicit TDepth(TVm& v) : vm(v) {
@@ -996,12 +998,9 @@ TValue TVm::CallRooted(const TValue& fn, const TValue& thisv, const TValue* args
     }
     ~TDepth() { --vm.FCallDepth; }
   } depth(*this);
-  if (f->FNative) {
-    TGcInhibit hold(*this);
-    TCallInfo ci{*this, thisv, args, argc, version, f, false};
-    return f->FNative(ci);
-  }
-  return RunFunction(f, thisv, args, argc, superBase, version);
+  TGcInhibit hold(*this);
+  TCallInfo ci{*this, thisv, args, argc, version, f, false};
+  return f->FNative(ci);
 }
 
 TValue TVm::Construct(TObject* ctor, const TValue* args, int argc, int version) {

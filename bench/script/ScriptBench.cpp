@@ -1,5 +1,5 @@
-// The interpreter on five small programs (loops, function calls, property reads and
-// writes, string building, array work), each also written in JavaScript in
+// The interpreter on small programs (loops, function and method calls, property reads
+// and writes, string building, array work), each also written in JavaScript in
 // programs.js. After the benchmarks the same programs run under `node --jitless`
 // and the ratio interpreter / node is printed for each: one run gives both.
 #include "Assembler.h"
@@ -66,6 +66,48 @@ const char* kCalls = R"(
     if done
     push r:2, r:3, 2, c:0
     callfunction
+    storeregister 3
+    pop
+    push r:2
+    increment
+    storeregister 2
+    pop
+    jump top
+  done:
+    push r:3
+    return
+  }
+  push 200000, 1, c:1
+  callfunction
+  pop
+)";
+
+// The same calls as methods of an object: the path most compiled class code takes.
+const char* kMethods = R"(
+  constants "add", "run"
+  function2 add(1:a, 2:b) regs=3 flags=0x2A00 {
+    push r:1, r:2
+    add2
+    return
+  }
+  function2 run(1:n) regs=5 flags=0x2A00 {
+    push c:0, c:0
+    getvariable
+    push 1
+    initobject
+    storeregister 4
+    pop
+    push 0
+    storeregister 2
+    storeregister 3
+    pop
+  top:
+    push r:2, r:1
+    less2
+    not
+    if done
+    push r:2, r:3, 2, r:4, c:0
+    callmethod
     storeregister 3
     pop
     push r:2
@@ -233,12 +275,14 @@ void RunProgram(benchmark::State& state, const char* text) {
 
 void BM_Loop(benchmark::State& s) { RunProgram(s, kLoop); }
 void BM_Calls(benchmark::State& s) { RunProgram(s, kCalls); }
+void BM_Methods(benchmark::State& s) { RunProgram(s, kMethods); }
 void BM_Properties(benchmark::State& s) { RunProgram(s, kProperties); }
 void BM_Strings(benchmark::State& s) { RunProgram(s, kStrings); }
 void BM_Arrays(benchmark::State& s) { RunProgram(s, kArrays); }
 
 BENCHMARK(BM_Loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Calls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Methods)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Properties)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Arrays)->Unit(benchmark::kMillisecond);

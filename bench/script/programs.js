@@ -4,6 +4,7 @@
 function loop(n) { let s = 0; for (let i = 0; i < n; i++) { s = s + i % 7; } return s; }
 function add(a, b) { return a + b; }
 function calls(n) { let s = 0; for (let i = 0; i < n; i++) { s = add(s, i); } return s; }
+function methods(n) { const o = { add: add }; let s = 0; for (let i = 0; i < n; i++) { s = o.add(s, i); } return s; }
 function props(n) { const o = { x: 0, y: 0 }; for (let i = 0; i < n; i++) { o.x = o.x + 1; o.y = o.x * 2; } return o.y; }
 function strings(n) {
   let s = '';
@@ -18,8 +19,8 @@ function arrays(n) {
   for (let i = 0; i < n; i++) { s = s + a[i]; }
   return s;
 }
-const programs = [['Loop', loop, 1000000], ['Calls', calls, 200000], ['Properties', props, 300000],
-                  ['Strings', strings, 100000], ['Arrays', arrays, 200000]];
+const programs = [['Loop', loop, 1000000], ['Calls', calls, 200000], ['Methods', methods, 200000],
+                  ['Properties', props, 300000], ['Strings', strings, 100000], ['Arrays', arrays, 200000]];
 for (const [name, fn, n] of programs) {
   fn(n);
   const times = [];

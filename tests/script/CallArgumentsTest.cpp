@@ -95,3 +95,43 @@ TEST(CallArguments, AMissingArgumentOverwritesAPreloadedRegister) {
   )"),
             (Lines{"undefined", "given"}));
 }
+
+// DefineFunction2 parameters: a register number puts the argument in that register, 0
+// makes it a local variable, and a register past the function's count keeps nothing.
+// Arguments fill the parameters in order whatever mix of the two they have.
+TEST(CallArguments, RegisterAndNamedParametersMix) {
+  struct TCase {
+    const char* FArgs;  // pushed before the count: the last one is the first argument
+    int FCount;
+    Lines FSeen;
+  };
+  const TCase cases[] = {
+      {"\"c\", \"b\", \"a\"", 3, {"a", "b", "c", "undefined"}},
+      {"\"b\", \"a\"", 2, {"a", "b", "undefined", "undefined"}},
+      {"\"a\"", 1, {"a", "undefined", "undefined", "undefined"}},
+      {"", 0, {"undefined", "undefined", "undefined", "undefined"}},
+      {"\"d\", \"c\", \"b\", \"a\"", 4, {"a", "b", "c", "undefined"}},
+  };
+  for (const auto& c : cases) {
+    TRig rig;
+    std::string push = std::string(c.FArgs) + (c.FArgs[0] ? ", " : "") + std::to_string(c.FCount);
+    std::string text = R"(
+      function2 f(1:x, 0:y, 2:z, 5:w) regs=3 flags=0x2A00 {
+        push r:1
+        trace
+        push "y"
+        getvariable
+        trace
+        push r:2
+        trace
+        push "w"
+        getvariable
+        trace
+      }
+      push )" + push + R"(, "f"
+      callfunction
+      pop
+    )";
+    EXPECT_EQ(rig.Run(text), c.FSeen) << "arguments " << c.FArgs;
+  }
+}

@@ -351,6 +351,84 @@ TEST(Functions, RecursionLimitEndsTheScriptWithADiagnostic) {
   EXPECT_EQ(rig.Run("push \"ok\"\ntrace\n"), (Lines{"ok"}));
 }
 
+// Every way into a script function counts against the same limit, and the count comes
+// back after the abort: a deep but bounded recursion still runs afterwards.
+TEST(Functions, RecursionLimitHoldsOnEveryCallPath) {
+  struct TCase {
+    const char* FName;
+    const char* FText;
+  };
+  const TCase cases[] = {
+      {"function2", R"(
+        function2 f() regs=1 flags=0x2A00 {
+          push 0, "f"
+          callfunction
+          return
+        }
+        push 0, "f"
+        callfunction
+        pop
+      )"},
+      {"method", R"(
+        push "o", 0
+        initobject
+        setvariable
+        push "o"
+        getvariable
+        push "m"
+        function () {
+          push 0, "o"
+          getvariable
+          push "m"
+          callmethod
+          return
+        }
+        setmember
+        push 0, "o"
+        getvariable
+        push "m"
+        callmethod
+        pop
+      )"},
+      {"constructor", R"(
+        function C() {
+          push 0, "C"
+          newobject
+          return
+        }
+        push 0, "C"
+        newobject
+        pop
+      )"},
+  };
+  const char* bounded = R"(
+    function2 g(1:n) regs=2 flags=0x2A00 {
+      push r:1
+      not
+      if bottom
+      push r:1
+      decrement
+      push 1, "g"
+      callfunction
+      return
+    bottom:
+      push "bottom"
+      return
+    }
+    push 200, 1, "g"
+    callfunction
+    trace
+  )";
+  for (const auto& c : cases) {
+    TRig rig;
+    EXPECT_TRUE(rig.Run(c.FText).empty()) << c.FName;
+    ASSERT_EQ(rig.FStage.FDiagnostics.size(), 1u) << c.FName;
+    EXPECT_NE(rig.FStage.FDiagnostics[0].find("256 levels of recursion"), std::string::npos) << c.FName;
+    EXPECT_EQ(rig.Run(bounded), (Lines{"bottom"})) << c.FName;
+    EXPECT_EQ(rig.FStage.FDiagnostics.size(), 1u) << c.FName;
+  }
+}
+
 TEST(Functions, RunawayLoopIsEndedByTheBudget) {
   TRig rig;
   rig.FEngine.SetBudget(100000);
