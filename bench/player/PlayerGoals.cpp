@@ -415,7 +415,7 @@ TStartFigures StartLargeMovie(const fs::path& exe, DWORD playMs) {
 }
 
 struct TRateFigures {
-  double MeanFps = 0, MinFps = 0, MaxFps = 0, CpuShare = 0;
+  double MeanFps = 0, MinFps = 0, MaxFps = 0, CpuShare = 0, LongestGap = 0;
   int Misreads = 0;
   size_t PeakPrivateBytes = 0;
 };
@@ -455,27 +455,40 @@ TRateFigures RunBusyMovie(const fs::path& exe, int seconds) {
   std::vector<std::pair<double, long long>> samples{{t0, 0}};
   while (Now() - t0 < seconds) {
     Sleep(20);
+    // A grab can take a while under load: it is dated half way through.
+    const double before = Now();
     const int frame = read();
+    const double taken = (before + Now()) / 2;
     if (frame < 0) {
       ++f.Misreads;
       continue;
     }
     frames += (frame - previous + kLoopFrames) % kLoopFrames;
     previous = frame;
-    samples.emplace_back(Now(), frames);
+    f.LongestGap = std::max(f.LongestGap, taken - samples.back().first);
+    samples.emplace_back(taken, frames);
   }
   const double t1 = samples.back().first, cpu1 = CpuSeconds(player.Handle(), exe);
   f.MeanFps = double(frames) / (t1 - t0);
   f.CpuShare = (cpu1 - cpu0) / (t1 - t0);
-  // The rate over each whole second of the run.
+  // The frames shown in each whole second of the run, [t0 + k - 1, t0 + k): the count at
+  // a moment is read between the samples either side of it, as nothing is known of the
+  // frames inside one gap. Dividing by the span between two samples instead would read a
+  // steady 30 fps as 28.8 whenever that span came out 1.04 s long, and a grab that came
+  // late at a second's edge would move two frames from one second to the next.
   f.MinFps = 1e9, f.MaxFps = 0;
-  size_t from = 0;
-  for (size_t i = 1; i < samples.size(); ++i) {
-    if (samples[i].first - samples[from].first >= 1.0) {
-      const double fps = double(samples[i].second - samples[from].second) / (samples[i].first - samples[from].first);
-      f.MinFps = std::min(f.MinFps, fps), f.MaxFps = std::max(f.MaxFps, fps);
-      from = i;
-    }
+  size_t at = 0;
+  double before = 0;
+  for (int k = 1; t0 + k <= t1; ++k) {
+    const double edge = t0 + k;
+    while (at + 2 < samples.size() && samples[at + 1].first <= edge)
+      ++at;
+    const auto& [ta, ca] = samples[at];
+    const auto& [tb, cb] = samples[at + 1];
+    const double count = tb > ta ? ca + double(cb - ca) * std::clamp((edge - ta) / (tb - ta), 0.0, 1.0) : double(cb);
+    const double fps = std::round(count - before);
+    f.MinFps = std::min(f.MinFps, fps), f.MaxFps = std::max(f.MaxFps, fps);
+    before = count;
   }
   PROCESS_MEMORY_COUNTERS pmc{};
   pmc.cb = sizeof pmc;
@@ -674,10 +687,13 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("%-52s %10.3f s\n", "  plain program showing one painted window", window);
   std::printf("%-52s %9.2f MB\n", "  movie / packaged executable", movieMb);
   std::printf("%-52s %9.2f MB\n", "", exeMb);
+  // Kept means every whole second of the run, not only the mean, stays in the band.
+  const bool kept = std::fabs(rate.MeanFps - 30) <= 1 && rate.MinFps >= 29 && rate.MaxFps <= 31;
   std::printf("%-52s %8.1f fps %8s fps %s\n", "2,000 shapes at 800x600, 30 fps: mean rate", rate.MeanFps, "30 +- 1",
-              std::fabs(rate.MeanFps - 30) <= 1 ? "met" : "NOT met");
+              kept ? "met" : "NOT met");
   std::printf("%-52s %5.1f-%4.1f fps\n", "  slowest and fastest whole second", rate.MinFps, rate.MaxFps);
   std::printf("%-52s %10.1f %%\n", "  CPU share (100 % = one core)", 100 * rate.CpuShare);
+  std::printf("%-52s %8.0f ms\n", "  longest gap between two readings", 1000 * rate.LongestGap);
   std::printf("%-52s %10d\n", "  unreadable samples (covered or mid-paint)", rate.Misreads);
   // Under Wine the host's count of the process's own pages is the figure; Windows'
   // peak private bytes elsewhere.
