@@ -484,16 +484,7 @@ TValue TVm::RunFunction(TFunction* f, const TValue& thisv, const TValue* args, i
                         int callerVersion) {
   // Counted here rather than by every caller, so that calls from the action loop come
   // straight in.
-  struct TDepth {
-    TVm& vm;
-    explicit TDepth(TVm& v) : vm(v) {
-      if (++vm.FCallDepth > kMaxCallDepth) {
-        --vm.FCallDepth;
-        vm.Abort("256 levels of recursion were exceeded in one action list");
-      }
-    }
-    ~TDepth() { --vm.FCallDepth; }
-  } depth(*this);
+  const TCallDepth depth(*this);
   TFrame fr;
   fr.FCode = f->FCode.get();
   fr.FVersion = f->FVersion;

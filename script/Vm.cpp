@@ -988,16 +988,7 @@ TValue TVm::CallRooted(const TValue& fn, const TValue& thisv, const TValue* args
   auto* f = static_cast<TFunction*>(fo);
   // A script function counts its own depth.
   if (!f->FNative) return RunFunction(f, thisv, args, argc, superBase, version);
-  struct TDepth {
-    TVm& vm;
-    explicit TDepth(TVm& v) : vm(v) {
-      if (++vm.FCallDepth > kMaxCallDepth) {
-        --vm.FCallDepth;
-        vm.Abort("256 levels of recursion were exceeded in one action list");
-      }
-    }
-    ~TDepth() { --vm.FCallDepth; }
-  } depth(*this);
+  const TCallDepth depth(*this);
   TGcInhibit hold(*this);
   TCallInfo ci{*this, thisv, args, argc, version, f, false};
   return f->FNative(ci);

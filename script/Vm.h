@@ -152,6 +152,19 @@ public:
   int FCallDepth = 0;
   int FBlockDepth = 0;
   static constexpr int kMaxCallDepth = 256;
+  // One level of call depth for its lifetime; past the limit the action list is aborted.
+  struct TCallDepth {
+    TVm& vm;
+    explicit TCallDepth(TVm& v) : vm(v) {
+      if (++vm.FCallDepth > kMaxCallDepth) {
+        --vm.FCallDepth;
+        vm.Abort("256 levels of recursion were exceeded in one action list");
+      }
+    }
+    ~TCallDepth() { --vm.FCallDepth; }
+    TCallDepth(const TCallDepth&) = delete;
+    TCallDepth& operator=(const TCallDepth&) = delete;
+  };
   static constexpr int kMaxBlockDepth = 256;
   // Nested calls past which assignments no longer run watchers or setters.
   static constexpr int kMaxAccessorDepth = 130;
