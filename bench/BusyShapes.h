@@ -40,4 +40,21 @@ inline movie::TMatrix CirclingPlace(int i, int frame, int w, int h, int loopFram
   return t;
 }
 
+// One frame's placements of shapes 1 to `shapes` at depths 1 up: placed on the loop's
+// first frame, moved on every later one.
+inline void PlaceCirclingShapes(movietest::Movie& m, int shapes, int frame, int w, int h, int loopFrames) {
+  using namespace movietest;
+  for (int i = 0; i < shapes; ++i) {
+    const movie::TMatrix t = CirclingPlace(i, frame, w, h, loopFrames);
+    Place p;
+    p.depth = uint16_t(1 + i);
+    p.matrix = &t;
+    if (frame == 0)
+      p.character = 1 + i % kOctagonKinds;
+    else
+      p.move = true;
+    m.Tag(kPlaceObject2, PlaceObject2(p));
+  }
+}
+
 }  // namespace benchshapes

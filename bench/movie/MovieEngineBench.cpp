@@ -67,17 +67,7 @@ Bytes ShapesMovie(int shapes) {
   m.Rate(30);
   benchshapes::DefineOctagons(m);
   for (int frame = 0; frame < kFrames; ++frame) {
-    for (int i = 0; i < shapes; ++i) {
-      const TMatrix t = benchshapes::CirclingPlace(i, frame, kW, kH, kFrames);
-      Place p;
-      p.depth = uint16_t(1 + i);
-      p.matrix = &t;
-      if (frame == 0)
-        p.character = 1 + i % benchshapes::kOctagonKinds;
-      else
-        p.move = true;
-      m.Tag(kPlaceObject2, PlaceObject2(p));
-    }
+    benchshapes::PlaceCirclingShapes(m, shapes, frame, kW, kH, kFrames);
     m.ShowFrame();
   }
   return m.Build();

@@ -151,17 +151,7 @@ Bytes BusyMovie(int w, int h, int shapes) {
   m.Tag(kDefineShape3, DefineShape(kBlack, black, 0, kCounterSize * 20, 0, kCounterSize * 20));
 
   for (int frame = 0; frame < kLoopFrames; ++frame) {
-    for (int i = 0; i < shapes; ++i) {
-      const TMatrix t = benchshapes::CirclingPlace(i, frame, w, h, kLoopFrames);
-      Place p;
-      p.depth = uint16_t(1 + i);
-      p.matrix = &t;
-      if (frame == 0)
-        p.character = 1 + i % benchshapes::kOctagonKinds;
-      else
-        p.move = true;
-      m.Tag(kPlaceObject2, PlaceObject2(p));
-    }
+    benchshapes::PlaceCirclingShapes(m, shapes, frame, w, h, kLoopFrames);
     for (int b = 0; b < kCounterBits; ++b) {
       TMatrix t;
       t.tx = float((kCounterX + b * kCounterStep) * 20);
