@@ -3,6 +3,7 @@
 // the hand cursor, Tab focus with its rectangle, key conditions, button sounds.
 #include "movie/Button.h"
 #include "tests/movie/MovieTestUtil.h"
+#include "tests/movie/QuietScript.h"
 
 #include <map>
 
@@ -12,7 +13,7 @@ namespace {
 using movie::TButtonState;
 
 // Logs every block's bytes as text.
-class LoggingScript : public movie::IMovieScriptEngine {
+class LoggingScript : public movietest::QuietScript {
  public:
   std::vector<std::string> log;
   std::map<int32_t, movie::TFocusTraits> traits;  // by depth, what a script set for focus
@@ -23,13 +24,6 @@ class LoggingScript : public movie::IMovieScriptEngine {
   void RunActions(movie::TTimelineInstance&, const movie::TActionBlock& b) override {
     log.emplace_back(reinterpret_cast<const char*>(b.code), b.size);
   }
-  void ClipEvent(movie::TTimelineInstance&, movie::TClipEvent, int) override {}
-  void ButtonEvent(movie::TTimelineInstance&, int32_t, movie::TButtonEvent) override {}
-  void FrameDone() override {}
-  void InstanceRemoved(movie::TTimelineInstance&) override {}
-  bool GetVariable(const std::string&, std::string&) override { return false; }
-  bool SetVariable(const std::string&, const std::string&) override { return false; }
-  bool CallFunction(const std::string&, const std::vector<std::string>&, std::string&) override { return false; }
   std::vector<std::string> Take() { return std::exchange(log, {}); }
 };
 using Log = std::vector<std::string>;

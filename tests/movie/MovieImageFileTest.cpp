@@ -7,6 +7,7 @@
 #include "tests/movie/ImageFileWriter.h"
 #include "tests/movie/MovieImageFixtures.h"
 #include "tests/movie/MovieTestUtil.h"
+#include "tests/movie/QuietScript.h"
 
 #include <random>
 #ifdef _WIN32
@@ -257,17 +258,9 @@ TEST(GifReader, CodeTableGrowsToItsLimit) {
 const char* const kEvents[] = {"start", "progress", "complete", "init", "error"};
 
 // Logs load events and nothing else.
-class LoadLog : public movie::IMovieScriptEngine {
+class LoadLog : public movietest::QuietScript {
  public:
   std::vector<std::string> log;
-  void RunActions(movie::TTimelineInstance&, const movie::TActionBlock&) override {}
-  void ClipEvent(movie::TTimelineInstance&, movie::TClipEvent, int) override {}
-  void ButtonEvent(movie::TTimelineInstance&, int32_t, movie::TButtonEvent) override {}
-  void FrameDone() override {}
-  void InstanceRemoved(movie::TTimelineInstance&) override {}
-  bool GetVariable(const std::string&, std::string&) override { return false; }
-  bool SetVariable(const std::string&, const std::string&) override { return false; }
-  bool CallFunction(const std::string&, const std::vector<std::string>&, std::string&) override { return false; }
   void LoadEvent(uint32_t, movie::TLoadEvent event, movie::TTimelineInstance* root, uint64_t loaded,
                  uint64_t total) override {
     std::string line = kEvents[int(event)];

@@ -4,6 +4,7 @@
 #include "movie/Button.h"
 #include "tests/movie/FakeFetch.h"
 #include "tests/movie/MovieTestUtil.h"
+#include "tests/movie/QuietScript.h"
 
 namespace movietest {
 namespace {
@@ -32,19 +33,12 @@ Bytes SquareMovie(TRGBA color, int sizePx, int frames = 1, const std::string& ta
 const char* const kEventNames[] = {"start", "progress", "complete", "init", "error"};
 
 // Logs frame actions (their bytes are their names) and load events.
-class LoggingScript : public movie::IMovieScriptEngine {
+class LoggingScript : public movietest::QuietScript {
  public:
   std::vector<std::string> log;
   void RunActions(movie::TTimelineInstance&, const movie::TActionBlock& b) override {
     log.emplace_back(reinterpret_cast<const char*>(b.code), b.size);
   }
-  void ClipEvent(movie::TTimelineInstance&, movie::TClipEvent, int) override {}
-  void ButtonEvent(movie::TTimelineInstance&, int32_t, movie::TButtonEvent) override {}
-  void FrameDone() override {}
-  void InstanceRemoved(movie::TTimelineInstance&) override {}
-  bool GetVariable(const std::string&, std::string&) override { return false; }
-  bool SetVariable(const std::string&, const std::string&) override { return false; }
-  bool CallFunction(const std::string&, const std::vector<std::string>&, std::string&) override { return false; }
   void LoadEvent(uint32_t request, movie::TLoadEvent event, movie::TTimelineInstance* root, uint64_t loaded,
                  uint64_t total) override {
     std::string line = std::to_string(request) + " " + kEventNames[int(event)];

@@ -4,6 +4,7 @@
 #include "movie/EditText.h"
 #include "movie/TextField.h"
 #include "tests/movie/MovieTestUtil.h"
+#include "tests/movie/QuietScript.h"
 
 #include <cstdint>
 #include <map>
@@ -704,15 +705,10 @@ TEST(MovieText, ClipboardThroughTheHost) {
 }
 
 // Variables in a map, as an interpreter would keep them.
-class VariableScript : public movie::IMovieScriptEngine {
+class VariableScript : public movietest::QuietScript {
  public:
   std::map<std::string, std::string> vars;
   std::vector<std::string> sets;
-  void RunActions(movie::TTimelineInstance&, const movie::TActionBlock&) override {}
-  void ClipEvent(movie::TTimelineInstance&, movie::TClipEvent, int) override {}
-  void ButtonEvent(movie::TTimelineInstance&, int32_t, movie::TButtonEvent) override {}
-  void FrameDone() override {}
-  void InstanceRemoved(movie::TTimelineInstance&) override {}
   bool GetVariable(const std::string& path, std::string& value) override {
     auto it = vars.find(path);
     if (it == vars.end())
