@@ -22,11 +22,15 @@ class SwfRealComponent : public testing::Test {
     if (Player) TComponent::Free(Player);
     Form.reset();
   }
-  void Load(const TBytes& swf) {
+  // A 120 x 90 player on the form, its window made.
+  void CreatePlayer() {
     Player = TComponent::Create<TFlashFilePlayer>(Form.get());
     Player->SetParent(Form.get());
     Player->SetBounds(0, 0, 120, 90);
     Player->HandleNeeded();
+  }
+  void Load(const TBytes& swf) {
+    CreatePlayer();
     TMemoryStream stream;
     stream.WriteBuffer(swf.data(), static_cast<int64_t>(swf.size()));
     ASSERT_EQ(Player->Load(stream), S_OK);
@@ -92,10 +96,7 @@ TEST_F(SwfRealComponent, ALargeProjectorPlaysFromItsTemporaryCopy) {
   const TBytes bytes = Projector(swf);
   std::ofstream(exe, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 
-  Player = TComponent::Create<TFlashFilePlayer>(Form.get());
-  Player->SetParent(Form.get());
-  Player->SetBounds(0, 0, 120, 90);
-  Player->HandleNeeded();
+  CreatePlayer();
   ASSERT_EQ(Player->Load(exe.wstring()), S_OK);
   const size_t copies = GlobalTmpsManager->Count();
   EXPECT_EQ(copies, 1u) << "the movie did not go by a temporary file";
@@ -138,10 +139,7 @@ TEST_F(SwfRealComponent, AMovieInPiecesShowsItsFirstFrameBeforeTheRestIsIn) {
   const TBytes swf = PaddedAfterFirstFrame(MovingSquareMovie(10), 6 << 20);
   auto bytes = std::make_shared<TBytes>(swf);
   const std::weak_ptr<TBytes> kept = bytes;
-  Player = TComponent::Create<TFlashFilePlayer>(Form.get());
-  Player->SetParent(Form.get());
-  Player->SetBounds(0, 0, 120, 90);
-  Player->HandleNeeded();
+  CreatePlayer();
   ASSERT_EQ(Player->LoadInPieces(bytes, bytes->data(), bytes->size()), S_OK);
   bytes.reset();
 
@@ -162,10 +160,7 @@ TEST_F(SwfRealComponent, AMovieInPiecesShowsItsFirstFrameBeforeTheRestIsIn) {
 TEST_F(SwfRealComponent, AnotherMovieEndsAHandOverAndLetsGoOfItsBytes) {
   auto bytes = std::make_shared<TBytes>(PaddedAfterFirstFrame(MovingSquareMovie(10), 6 << 20));
   const std::weak_ptr<TBytes> kept = bytes;
-  Player = TComponent::Create<TFlashFilePlayer>(Form.get());
-  Player->SetParent(Form.get());
-  Player->SetBounds(0, 0, 120, 90);
-  Player->HandleNeeded();
+  CreatePlayer();
   ASSERT_EQ(Player->LoadInPieces(bytes, bytes->data(), bytes->size()), S_OK);
   bytes.reset();
   ASSERT_TRUE(Player->HandingOver());

@@ -330,30 +330,15 @@ TEST(RasterQuality, GridLevelsCountTheirSamplePoints) {
 // go both ways, steep and shallow.
 TEST(RasterQuality, GridLevelsFollowSlantedEdgesDownTheTarget) {
   constexpr int kW = 100, kH = 80, kUnit = 256;
-  const struct {
-    int64_t x, y;  // in 1/256 pixels
-  } corners[] = {{-1869, 1306}, {15411, 435}, {27878, 7757}, {18022, 19917},
-                 {10266, 10291}, {3226, 22016}, {1290, 13001}};
-  const int n = sizeof(corners) / sizeof(corners[0]);
+  const test::TContour corners = {{-1869, 1306}, {15411, 435}, {27878, 7757}, {18022, 19917},
+                                   {10266, 10291}, {3226, 22016}, {1290, 13001}};  // in 1/256 pixels
+  const int n = int(corners.size());
   TPath p;
   p.MoveTo(float(corners[0].x) / kUnit, float(corners[0].y) / kUnit);
   for (int i = 1; i < n; ++i) p.LineTo(float(corners[i].x) / kUnit, float(corners[i].y) / kUnit);
   p.Close();
-  auto winding = [&](int64_t px, int64_t py) {
-    int w = 0;
-    for (int i = 0; i < n; ++i) {
-      auto a = corners[i], b = corners[(i + 1) % n];
-      int dir = 1;
-      if (a.y > b.y) {
-        std::swap(a, b);
-        dir = -1;
-      }
-      if (py < a.y || py >= b.y) continue;
-      // px at or right of a + (py - a.y) * (b - a) / (b.y - a.y)
-      if ((px - a.x) * (b.y - a.y) >= (py - a.y) * (b.x - a.x)) w += dir;
-    }
-    return w;
-  };
+  const std::vector<test::TContour> shape{corners};
+  auto winding = [&](int64_t px, int64_t py) { return test::Winding(shape, px, py); };
   for (const auto& [quality, grid] : {std::pair{TQuality::Medium, 2}, std::pair{TQuality::High, 4}}) {
     SCOPED_TRACE(grid);
     TFramebuffer fb(kW, kH);

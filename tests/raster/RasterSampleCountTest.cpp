@@ -19,28 +19,9 @@ namespace {
 
 constexpr int64_t kUnit = 256;
 
-struct TCorner {
-  int64_t x, y;  // in 1/256 pixels
-};
-using TContour = std::vector<TCorner>;
-
-// Winding at a point: each edge counts for the points at or right of where it crosses
-// the point's row, over the rows from its top (included) to its bottom (excluded).
-int Winding(const std::vector<TContour>& shape, int64_t px, int64_t py) {
-  int w = 0;
-  for (const TContour& c : shape)
-    for (size_t i = 0; i < c.size(); ++i) {
-      TCorner a = c[i], b = c[(i + 1) % c.size()];
-      int dir = 1;
-      if (a.y > b.y) {
-        std::swap(a, b);
-        dir = -1;
-      }
-      if (py < a.y || py >= b.y) continue;
-      if ((px - a.x) * (b.y - a.y) >= (py - a.y) * (b.x - a.x)) w += dir;
-    }
-  return w;
-}
+using test::TContour;
+using test::TCorner;
+using test::Winding;
 
 // The alpha a white fill gives a pixel whose points' windings sum to `sum`.
 int WantAlpha(int sum, int grid, TFillRule rule) {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "raster/Raster.h"
 
@@ -51,5 +54,29 @@ inline TPaint Solid(TRGBA c) {
 }
 
 inline uint32_t Alpha(uint32_t p) { return p >> 24; }
+
+// Outline corners in whole fractions of a pixel (1/256 in the tests that use them).
+struct TCorner {
+  int64_t x, y;
+};
+using TContour = std::vector<TCorner>;
+
+// Winding at a point: each edge counts for the points at or right of where it crosses
+// the point's row, over the rows from its top (included) to its bottom (excluded).
+inline int Winding(const std::vector<TContour>& shape, int64_t px, int64_t py) {
+  int w = 0;
+  for (const TContour& c : shape)
+    for (size_t i = 0; i < c.size(); ++i) {
+      TCorner a = c[i], b = c[(i + 1) % c.size()];
+      int dir = 1;
+      if (a.y > b.y) {
+        std::swap(a, b);
+        dir = -1;
+      }
+      if (py < a.y || py >= b.y) continue;
+      if ((px - a.x) * (b.y - a.y) >= (py - a.y) * (b.x - a.x)) w += dir;
+    }
+  return w;
+}
 
 }  // namespace raster::test
